@@ -1,0 +1,82 @@
+// The console layer every program reaches the screen, keyboard, clock and
+// process through: one PC text screen, one keyboard buffer, the failure
+// convention and Ctrl-Break. All state is program-wide, as in the programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace console {
+
+// Picks the backend (settings in the README), installs the signal handlers
+// and takes the command line. Call once, first thing in main().
+void Init(int argc, char** argv);
+
+// --- Output ---------------------------------------------------------------
+void Write(std::uint8_t c);
+void Write(std::string_view text);
+void WriteLine(std::string_view text = {});  // text, then 13 and 10
+void ClearScreen();
+void ClearToEndOfRow();
+void MoveTo(int column, int row);
+int CursorColumn();
+int CursorRow();
+std::uint8_t TextAttr();
+void SetTextAttr(std::uint8_t attr);
+void SetForeground(std::uint8_t colour);
+void SetBackground(std::uint8_t colour);
+
+// --- Keyboard ---------------------------------------------------------------
+// True while a key code is waiting (the second code of an extended key too).
+// Takes nothing.
+bool KeyPressed();
+// Waits for one key code and takes it; an extended key is 0 then its code.
+std::uint8_t ReadKey();
+// Waits until a key code is waiting, without taking it.
+void WaitForKey();
+// Reads a line typed at the keyboard: printable characters echoed, at most
+// 126; Backspace or Ctrl-S erases one, Esc or Ctrl-A the whole line; other
+// control characters are ignored; the second code of an extended key is a
+// typed character; Enter ends the line and moves to column 1 of the next row.
+std::string ReadLine();
+
+// Waits `ms` milliseconds (skipped by the headless backend).
+void Delay(int ms);
+
+// --- System clock -----------------------------------------------------------
+struct LocalTime {
+  int year, month, day, day_of_week;  // day_of_week 0 = Sunday
+  int hour, minute, second, hundredths;
+};
+// The local date and time, or the fixed clock of SYSOPKIT_CLOCK when set.
+LocalTime Now();
+
+// --- Process ----------------------------------------------------------------
+// Command-line parameters, split at blanks and control characters, 1-based.
+int ParamCount();
+std::string ParamStr(int index);
+// The environment in its real order: count, and "name=value" at 1-based index.
+int EnvCount();
+std::string EnvStr(int index);
+
+// --- Ending -----------------------------------------------------------------
+// Writes "Runtime error N at PLACE." and a line end, also on standard error
+// when that is not the screen, and exits with N.
+[[noreturn]] void RunError(int code, std::string_view place);
+// RunError(code, op + " " + name) when code is not 0.
+void Check(int code, std::string_view op, std::string_view name);
+// Ends the program: last frame drawn, terminal restored.
+[[noreturn]] void Exit(int code);
+
+// Ctrl-Break: set from the SIGINT handler (or the headless script); the next
+// console write or key read empties the keyboard buffer, writes "^C" and a
+// line end, and exits with 255.
+void RaiseBreak();
+
+// The screen model, for code that inspects it (tests, renderers).
+Screen& ScreenModel();
+
+}  // namespace console

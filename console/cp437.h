@@ -1,0 +1,25 @@
+// Code page 437 glyphs: the byte a PC screen shows as each Unicode character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// The Unicode code point drawn for byte b. 0x00 and 0xFF are blanks (U+0020);
+// 0x01-0x1F and 0x7F are the PC's graphic glyphs.
+char32_t Cp437ToUnicode(std::uint8_t b);
+
+// UTF-8 text of the glyph for byte b (one to three bytes).
+std::string_view Cp437Utf8(std::uint8_t b);
+
+// The code page 437 byte for a code point, or -1 when it has none. Printable
+// ASCII maps to itself; the graphic glyphs map back to 0x01-0x1F and 0x7F.
+int UnicodeToCp437(char32_t cp);
+
+// Decodes UTF-8 glyph text (as DumpText writes it) back to CP437 bytes;
+// characters without a byte become '?'.
+std::string Utf8ToCp437(std::string_view utf8);
+
+}  // namespace console
