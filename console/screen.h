@@ -72,9 +72,9 @@ class Screen {
   std::string DumpAttrs() const;
 
  private:
-  int Index(int column, int row) const {
+  std::size_t Index(int column, int row) const {
     int physical = (row - 1 + top_) % kRows;
-    return physical * kColumns + (column - 1);
+    return static_cast<std::size_t>(physical * kColumns + (column - 1));
   }
   void Put(std::uint8_t c);
   void LineFeed();

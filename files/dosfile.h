@@ -69,6 +69,9 @@ class File {
   int Seek(std::int64_t position);
   int Position(std::int64_t* position) const;
   int Size(std::int64_t* size) const;
+  // Record access: record n of `size` bytes starts at byte n * size.
+  int ReadRecord(std::int64_t n, void* buffer, std::size_t size);
+  int WriteRecord(std::int64_t n, const void* buffer, std::size_t size);
   int Sync();   // data to disk (fsync)
   int Close();  // reports the close's own error
 

@@ -1,0 +1,90 @@
+// The headless backend: the screen lives only in memory, keys come from the
+// key script, and snapshots of the screen go to a file. Tests and batch jobs
+// run the programs through it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/console.h"
+#include "console/keyscript.h"
+#include "console/settings.h"
+
+namespace console {
+namespace {
+
+class HeadlessBackend final : public Backend {
+ public:
+  void Start(Screen& screen, KeyQueue& keys) override {
+    const Settings& s = GetSettings();
+    if (s.start_attr >= 0) screen.set_attr(static_cast<std::uint8_t>(s.start_attr));
+    std::string error;
+    groups_ = ParseKeyScript(s.keys, &error);
+    if (!error.empty()) {
+      std::string line = "SYSOPKIT_KEYS: " + error + "\n";
+      ssize_t ignored = ::write(2, line.data(), line.size());
+      (void)ignored;
+    }
+    Release(keys);  // the first group is typed ahead
+  }
+
+  void AfterOutput(Screen&) override {}
+  void PollKeys(Screen&, KeyQueue&) override {}
+
+  bool WaitForKeys(Screen& screen, KeyQueue& keys) override {
+    Snapshot(screen, "wait");
+    while (keys.empty()) {
+      if (next_ >= groups_.size()) return false;
+      if (Release(keys)) return true;  // Ctrl-Break: the console acts on it
+    }
+    return true;
+  }
+
+  void Sleep(Screen&, int) override {}
+
+  void Stop(Screen& screen) override { Snapshot(screen, "exit"); }
+
+ private:
+  // Puts the next group into the buffer; true when it ends in Ctrl-Break.
+  bool Release(KeyQueue& keys) {
+    if (next_ >= groups_.size()) return false;
+    const KeyGroup& g = groups_[next_++];
+    keys.insert(keys.end(), g.keys.begin(), g.keys.end());
+    if (g.ctrl_break) RaiseBreak();
+    return g.ctrl_break;
+  }
+
+  void Snapshot(const Screen& screen, const char* kind) {
+    const std::string& path = GetSettings().snapshot_file;
+    if (path.empty()) return;
+    char header[96];
+    std::snprintf(header, sizeof header, "=== %d %s cursor %d,%d attr %02X\n", ++snapshots_, kind,
+                  screen.column(), screen.row(), screen.attr());
+    std::string out = header;
+    out += screen.DumpText();
+    out += "---\n";
+    out += screen.DumpAttrs();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+
+  std::vector<KeyGroup> groups_;
+  std::size_t next_ = 0;
+  int snapshots_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+
+}  // namespace console

@@ -1,0 +1,83 @@
+// Byte-stream reader and buffered writer.
+#include "files/textio.h"
+
+namespace files {
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+}
+
+int ByteReader::Open(std::string_view dos_path) {
+  buffer_.resize(kBufferSize);
+  pos_ = len_ = 0;
+  eof_ = false;
+  error_ = 0;
+  return file_.OpenRead(dos_path);
+}
+
+int ByteReader::Close() { return file_.Close(); }
+
+bool ByteReader::Fill() {
+  if (pos_ < len_) return true;
+  if (eof_) return false;
+  std::size_t got = 0;
+  if (int e = file_.ReadSome(buffer_.data(), buffer_.size(), &got)) {
+    error_ = e;
+    eof_ = true;
+    return false;
+  }
+  pos_ = 0;
+  len_ = got;
+  if (got == 0) eof_ = true;
+  return got > 0;
+}
+
+std::uint8_t ByteReader::ReadChar() {
+  if (!Fill()) return kEndOfFile;
+  return buffer_[pos_++];
+}
+
+bool ByteReader::AtLineEnd() {
+  if (!Fill()) return true;
+  std::uint8_t b = buffer_[pos_];
+  return b == 13 || b == kEndOfFile;
+}
+
+bool ByteReader::AtEnd() {
+  if (!Fill()) return true;
+  return buffer_[pos_] == kEndOfFile;
+}
+
+int TextWriter::Create(std::string_view dos_path) {
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+  return file_.Create(dos_path);
+}
+
+int TextWriter::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kBufferSize) {
+    if (int e = Flush()) return e;
+    if (bytes.size() > kBufferSize) return file_.Write(bytes.data(), bytes.size());
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  return kOk;
+}
+
+int TextWriter::WriteLine(std::string_view bytes) {
+  if (int e = Write(bytes)) return e;
+  return Write("\r\n");
+}
+
+int TextWriter::Flush() {
+  if (buffer_.empty()) return kOk;
+  int e = file_.Write(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return e;
+}
+
+int TextWriter::Close() {
+  int e = Flush();
+  int c = file_.Close();
+  return e ? e : c;
+}
+
+}  // namespace files
