@@ -20,6 +20,8 @@
 
 #include "console/cp437.h"
 
+extern char** environ;
+
 namespace testsupport {
 
 TempDir::TempDir() {
@@ -133,7 +135,6 @@ RunResult RunProgram(const std::string& program, const RunOptions& o) {
 
   std::vector<std::string> env_strings;
   if (o.inherit_env) {
-    extern char** environ;
     for (char** e = environ; *e; ++e) {
       if (std::strncmp(*e, "SYSOPKIT_", 9) != 0) env_strings.emplace_back(*e);
     }

@@ -1,0 +1,173 @@
+// The screen model's write rules, colours and damage record.
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace console {
+namespace {
+
+std::string RowText(const Screen& s, int row) {
+  std::string out;
+  for (int c = 1; c <= kColumns; ++c) out += static_cast<char>(s.at(c, row).ch);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+TEST(ScreenTest, WriteRules) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int start_col, start_row;
+    int col, row;
+    std::string row_text;  // text of the cursor's row afterwards (start row when -1)
+    int text_row;
+  };
+  const Case cases[] = {
+      {"plain text", "abc", 1, 1, 4, 1, "abc", 1},
+      {"bell draws nothing", "a\x07" "b", 1, 1, 3, 1, "ab", 1},
+      {"backspace moves left without erasing", "abc\b\b", 1, 1, 2, 1, "abc", 1},
+      {"backspace stops at column 1", "\b\b\bx", 1, 1, 2, 1, "x", 1},
+      {"line feed keeps the column", "ab\ncd", 1, 1, 5, 2, "  cd", 2},
+      {"carriage return to column 1", "abc\rX", 1, 1, 2, 1, "Xbc", 1},
+      {"escape and 26 are glyphs", "\x1b\x1a", 1, 1, 3, 1, "\x1b\x1a", 1},
+      {"zero byte is a glyph", std::string("a\0b", 3), 1, 1, 4, 1, std::string("a\0b", 3), 1},
+      {"wrap after column 80", "xy", 80, 3, 2, 4, "y", 4},
+      // The wrap happens as column 80 is written, so CR LF after it leaves an
+      // empty row.
+      {"column 80 then CR LF", "z\r\n", 80, 3, 1, 5, "", 5},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.MoveTo(c.start_col, c.start_row);
+    s.Write(c.input);
+    EXPECT_EQ(s.column(), c.col) << c.name;
+    EXPECT_EQ(s.row(), c.row) << c.name;
+    EXPECT_EQ(RowText(s, c.text_row), c.row_text) << c.name;
+  }
+}
+
+TEST(ScreenTest, BellIsCounted) {
+  Screen s;
+  s.Write("\x07\x07");
+  EXPECT_EQ(s.bells(), 2u);
+}
+
+TEST(ScreenTest, ScrollFillsNewRowInCurrentAttribute) {
+  Screen s;
+  s.Write("top");
+  s.MoveTo(1, 25);
+  s.Write("bottom");
+  s.set_attr(0x1E);
+  s.Write("\r\n");
+  EXPECT_EQ(s.row(), 25);
+  EXPECT_EQ(RowText(s, 24), "bottom");
+  EXPECT_EQ(RowText(s, 25), "");
+  EXPECT_EQ(RowText(s, 1), "");  // "top" scrolled away
+  for (int c = 1; c <= kColumns; ++c) EXPECT_EQ(s.at(c, 25).attr, 0x1E);
+  EXPECT_EQ(s.at(1, 24).attr, kDefaultAttr);
+  EXPECT_EQ(s.pending_scrolls(), 1);
+}
+
+TEST(ScreenTest, WrapAtBottomRightScrolls) {
+  Screen s;
+  s.MoveTo(80, 25);
+  s.Write("!");
+  EXPECT_EQ(s.column(), 1);
+  EXPECT_EQ(s.row(), 25);
+  EXPECT_EQ(s.at(80, 24).ch, '!');
+}
+
+TEST(ScreenTest, ManyScrollsKeepRowsInOrder) {
+  Screen s;
+  for (int i = 0; i < 100; ++i) {
+    s.Write(std::to_string(i));
+    s.Write("\r\n");
+  }
+  // 100 lines written, cursor on the empty row 25: rows 1-24 hold 76..99.
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(RowText(s, r), std::to_string(75 + r)) << r;
+}
+
+TEST(ScreenTest, ClearAndClearToEndOfRow) {
+  Screen s;
+  s.Write("hello world");
+  s.set_attr(0x4F);
+  s.MoveTo(6, 1);
+  s.ClearToEndOfRow();
+  EXPECT_EQ(RowText(s, 1), "hello");
+  EXPECT_EQ(s.at(6, 1).attr, 0x4F);
+  EXPECT_EQ(s.at(5, 1).attr, kDefaultAttr);
+  EXPECT_EQ(s.column(), 6);
+  s.set_attr(0x17);
+  s.Clear();
+  EXPECT_EQ(RowText(s, 1), "");
+  EXPECT_EQ(s.at(40, 13).attr, 0x17);
+  EXPECT_EQ(s.column(), 1);
+  EXPECT_EQ(s.row(), 1);
+}
+
+TEST(ScreenTest, MoveToClamps) {
+  Screen s;
+  s.MoveTo(0, 0);
+  EXPECT_EQ(s.column(), 1);
+  EXPECT_EQ(s.row(), 1);
+  s.MoveTo(200, 99);
+  EXPECT_EQ(s.column(), 80);
+  EXPECT_EQ(s.row(), 25);
+}
+
+TEST(ScreenTest, SetForegroundAndBackground) {
+  struct Case {
+    std::uint8_t before;
+    bool foreground;
+    std::uint8_t colour;
+    std::uint8_t after;
+  };
+  const Case cases[] = {
+      {0x17, true, 14, 0x1E},   // background kept
+      {0x9E, true, 3, 0x13},    // blink cleared
+      {0x17, true, 16, 0x90},   // 16 and up: blink on, colour mod 16
+      {0x17, true, 31, 0x9F},
+      {0x17, true, 255, 0x9F},
+      {0x8E, false, 5, 0xDE},   // foreground and blink kept
+      {0x0E, false, 9, 0x1E},   // background mod 8
+      {0x0E, false, 23, 0x7E},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.set_attr(c.before);
+    if (c.foreground) {
+      s.SetForeground(c.colour);
+    } else {
+      s.SetBackground(c.colour);
+    }
+    EXPECT_EQ(s.attr(), c.after) << int(c.before) << " " << c.foreground << " " << int(c.colour);
+  }
+}
+
+TEST(ScreenTest, DamageFollowsScrolledRows) {
+  Screen s;
+  s.TakeDamage();
+  s.MoveTo(1, 25);
+  s.Write("x\r\n");
+  EXPECT_TRUE(s.dirty(1, 24));   // the x moved up with its row
+  EXPECT_FALSE(s.dirty(1, 23));
+  EXPECT_TRUE(s.dirty(40, 25));  // the new row
+  s.TakeDamage();
+  EXPECT_FALSE(s.any_dirty());
+  EXPECT_EQ(s.pending_scrolls(), 0);
+}
+
+TEST(ScreenTest, DumpsTextAndAttributes) {
+  Screen s;
+  s.set_attr(0x1F);
+  s.Write("\x01\xB3|");
+  std::string text = s.DumpText();
+  EXPECT_EQ(text.substr(0, text.find('\n')).substr(0, 7), "\u263A\u2502|");
+  std::string attrs = s.DumpAttrs();
+  EXPECT_EQ(attrs.substr(0, 8), "1F1F1F07");
+}
+
+}  // namespace
+}  // namespace console
