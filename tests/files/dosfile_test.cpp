@@ -1,0 +1,263 @@
+// DOS file semantics: names without regard to case, backslash paths, error
+// numbers, the read-only attribute and the rename that never replaces.
+#include "files/dosfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/record.h"
+#include "files/textio.h"
+#include "tests/support/run.h"
+
+namespace files {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Runs a test body inside the temporary directory, so relative DOS names
+// resolve there, and goes back afterwards.
+class InDir {
+ public:
+  explicit InDir(const std::string& dir) {
+    char buf[4096];
+    old_ = getcwd(buf, sizeof buf) ? buf : "/";
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~InDir() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+
+ private:
+  std::string old_;
+};
+
+TEST(DosFileTest, OpensWithoutRegardToCase) {
+  TempDir dir;
+  InDir in(dir.path());
+  mkdir("Text", 0755);
+  WriteFile("CONFIG.TG", "cfg");
+  WriteFile("Text/LastOn.MSG", "msg");
+  const char* names[] = {"config.tg", "Config.tg", "CONFIG.TG", "text\\laston.msg",
+                         "TEXT\\LASTON.MSG", "C:text\\laston.msg", "c:TEXT/laston.MSG"};
+  for (const char* n : names) {
+    File f;
+    EXPECT_EQ(f.OpenRead(n), kOk) << n;
+  }
+  EXPECT_EQ(ResolvePath("text\\laston.msg").path, "Text/LastOn.MSG");
+}
+
+TEST(DosFileTest, ExactNameWinsOverOtherCases) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("users.dat", "lower");
+  WriteFile("USERS.DAT", "upper");
+  EXPECT_EQ(ResolvePath("USERS.DAT").path, "USERS.DAT");
+  EXPECT_EQ(ResolvePath("users.dat").path, "users.dat");
+  EXPECT_EQ(ResolvePath("Users.Dat").path, "USERS.DAT");  // first in sorted order
+}
+
+TEST(DosFileTest, ErrorNumbers) {
+  TempDir dir;
+  InDir in(dir.path());
+  mkdir("sub", 0755);
+  WriteFile("plain", "x");
+  WriteFile("locked", "x");
+  chmod("locked", 0444);
+  struct Case {
+    const char* name;
+    bool read_write;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing.dat", false, kFileNotFound},
+      {"missing.dat", true, kFileNotFound},
+      {"nodir\\file.dat", false, kPathNotFound},
+      {"plain\\file.dat", false, kPathNotFound},  // a file where a directory is expected
+      {"sub", false, kAccessDenied},              // a directory where a file is expected
+      {"sub", true, kAccessDenied},
+      {"locked", true, kAccessDenied},            // read-only, even for root
+      {"locked", false, kOk},
+      {"", false, kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    File f;
+    int e = c.read_write ? f.OpenReadWrite(c.name) : f.OpenRead(c.name);
+    EXPECT_EQ(e, c.error) << c.name << (c.read_write ? " rw" : " r");
+  }
+}
+
+TEST(DosFileTest, CreateEmptiesAnExistingFileInAnyCase) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("LASTON.MSG", "old contents");
+  File f;
+  ASSERT_EQ(f.Create("laston.msg"), kOk);
+  ASSERT_EQ(f.Write("new", 3), kOk);
+  ASSERT_EQ(f.Close(), kOk);
+  EXPECT_EQ(ReadFile("LASTON.MSG"), "new");
+  EXPECT_FALSE(testsupport::FileExists("laston.msg"));
+}
+
+TEST(DosFileTest, CreateFailures) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("VoteA.msg", "keep me");
+  chmod("VoteA.msg", 0444);
+  mkdir("adir", 0755);
+  File f;
+  EXPECT_EQ(f.Create("votea.msg"), kAccessDenied);
+  EXPECT_EQ(ReadFile("VoteA.msg"), "keep me");
+  EXPECT_EQ(f.Create("nodir\\x.msg"), kPathNotFound);
+  EXPECT_EQ(f.Create("adir"), kAccessDenied);
+}
+
+TEST(DosFileTest, ReadsAndWritesRecords) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("rec.dat", "AAAABBBBCC");
+  File f;
+  ASSERT_EQ(f.OpenReadWrite("REC.DAT"), kOk);
+  char buf[4];
+  ASSERT_EQ(f.ReadRecord(1, buf, 4), kOk);
+  EXPECT_EQ(std::string(buf, 4), "BBBB");
+  EXPECT_EQ(f.ReadRecord(2, buf, 4), kDiskReadError);  // a partial trailing record
+  EXPECT_EQ(f.WriteRecord(0, "xyzw", 4), kOk);
+  std::int64_t size = 0;
+  ASSERT_EQ(f.Size(&size), kOk);
+  EXPECT_EQ(size, 10);
+  ASSERT_EQ(f.Close(), kOk);
+  EXPECT_EQ(ReadFile("rec.dat"), "xyzwBBBBCC");
+}
+
+TEST(DosFileTest, FullDiskIsAWriteError) {
+  File f;
+  if (f.OpenReadWrite("/dev/full") != kOk) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(f.Write("x", 1), kDiskWriteError);
+}
+
+TEST(DosFileTest, RenameNeverReplaces) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("shortmsg.dat", "data");
+  WriteFile("SHORTMSG.BAK", "old backup");
+  EXPECT_EQ(Rename("shortmsg.dat", "shortmsg.bak"), kAccessDenied);
+  EXPECT_EQ(ReadFile("shortmsg.dat"), "data");
+  EXPECT_EQ(ReadFile("SHORTMSG.BAK"), "old backup");
+  EXPECT_EQ(LinkNoReplace("shortmsg.dat", "Shortmsg.Bak"), kAccessDenied);
+  EXPECT_EQ(Rename("missing", "other"), kFileNotFound);
+  EXPECT_EQ(Rename("shortmsg.dat", "nodir\\x"), kPathNotFound);
+  ASSERT_EQ(Rename("SHORTMSG.DAT", "shortmsg.new"), kOk);
+  EXPECT_FALSE(testsupport::FileExists("shortmsg.dat"));
+  EXPECT_EQ(ReadFile("shortmsg.new"), "data");
+}
+
+TEST(DosFileTest, LinkEraseAndReplacingRename) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("a.dat", "A");
+  WriteFile("b.dat", "B");
+  ASSERT_EQ(LinkNoReplace("a.dat", "a.bak"), kOk);
+  EXPECT_EQ(ReadFile("a.bak"), "A");
+  ASSERT_EQ(RenameReplacing("B.DAT", "A.DAT"), kOk);
+  EXPECT_EQ(ReadFile("a.dat"), "B");
+  EXPECT_EQ(ReadFile("a.bak"), "A");
+  EXPECT_EQ(SyncDirectoryOf("a.dat"), kOk);
+  EXPECT_EQ(Erase("A.BAK"), kOk);
+  EXPECT_FALSE(testsupport::FileExists("a.bak"));
+  EXPECT_EQ(Erase("a.bak"), kFileNotFound);
+}
+
+TEST(DosFileTest, FileExistsSwallowsErrors) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("here.msg", "");
+  mkdir("dir.msg", 0755);
+  EXPECT_TRUE(FileExists("HERE.MSG"));
+  EXPECT_FALSE(FileExists("gone.msg"));
+  EXPECT_FALSE(FileExists("dir.msg"));
+  EXPECT_FALSE(FileExists("no\\such\\dir"));
+}
+
+TEST(ByteReaderTest, EndOfFileRules) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("f.msg", std::string("a\r\x1a" "b", 4));
+  ByteReader r;
+  ASSERT_EQ(r.Open("F.MSG"), kOk);
+  EXPECT_FALSE(r.AtLineEnd());
+  EXPECT_EQ(r.ReadChar(), 'a');
+  EXPECT_TRUE(r.AtLineEnd());  // carriage return next
+  EXPECT_FALSE(r.AtEnd());
+  EXPECT_EQ(r.ReadChar(), '\r');
+  EXPECT_TRUE(r.AtEnd());      // 26 next
+  EXPECT_EQ(r.ReadChar(), 26);  // but it is still read like any byte
+  EXPECT_FALSE(r.AtEnd());
+  EXPECT_EQ(r.ReadChar(), 'b');
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_TRUE(r.AtLineEnd());
+  EXPECT_EQ(r.ReadChar(), 26);  // past the physical end: 26, position stays
+  EXPECT_EQ(r.ReadChar(), 26);
+  EXPECT_EQ(r.error(), 0);
+}
+
+TEST(ByteReaderTest, ReadsAcrossBufferBoundaries) {
+  TempDir dir;
+  InDir in(dir.path());
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += static_cast<char>('a' + i % 26);
+  WriteFile("big.msg", big);
+  ByteReader r;
+  ASSERT_EQ(r.Open("big.msg"), kOk);
+  std::string got;
+  while (!r.AtEnd()) got += static_cast<char>(r.ReadChar());
+  EXPECT_EQ(got, big);
+}
+
+TEST(TextWriterTest, WritesLinesWithCrLf) {
+  TempDir dir;
+  InDir in(dir.path());
+  TextWriter w;
+  ASSERT_EQ(w.Create("out.msg"), kOk);
+  ASSERT_EQ(w.WriteLine("one"), kOk);
+  ASSERT_EQ(w.Write("two"), kOk);
+  ASSERT_EQ(w.Close(), kOk);
+  EXPECT_EQ(ReadFile("out.msg"), "one\r\ntwo");
+}
+
+TEST(TextWriterTest, FullDiskFailsAtFlush) {
+  TextWriter w;
+  if (w.Create("/dev/full") != kOk) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(w.WriteLine("x"), kOk);  // buffered
+  EXPECT_EQ(w.Close(), kDiskWriteError);
+}
+
+TEST(RecordTest, TextFieldsStayInsideTheRecord) {
+  std::uint8_t rec[8] = {5, 'a', 'b', 'c', 'd', 'e', 'f', 'g'};
+  EXPECT_EQ(LoadText(rec, 0), "abcde");
+  rec[0] = 200;  // longer than the record: cut at its end
+  EXPECT_EQ(LoadText(rec, 0), "abcdefg");
+  EXPECT_EQ(LoadText(rec, 7), "");
+  EXPECT_EQ(LoadText(rec, 8), "");
+  StoreText(rec, 0, 4, "XY");  // later bytes keep their contents
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), 8), std::string("\x02XYcdefg"));
+  StoreText(rec, 0, 4, "123456");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), 8), std::string("\x04" "1234efg"));
+}
+
+TEST(RecordTest, LittleEndianIntegers) {
+  std::uint8_t b[4];
+  StoreI32(b, -2);
+  EXPECT_EQ(b[0], 0xFE);
+  EXPECT_EQ(b[3], 0xFF);
+  EXPECT_EQ(LoadI32(b), -2);
+  StoreU16(b, 65535);
+  EXPECT_EQ(LoadU16(b), 65535);
+  StoreU32(b, 0x12345678u);
+  EXPECT_EQ(b[0], 0x78);
+  EXPECT_EQ(LoadU32(b), 0x12345678u);
+}
+
+}  // namespace
+}  // namespace files
