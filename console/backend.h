@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string_view>
 
 #include "console/screen.h"
 
@@ -55,6 +56,8 @@ class Backend {
 // Backend factories. The terminal backend returns null when no terminal can
 // be opened.
 std::unique_ptr<Backend> MakeHeadlessBackend();
+// A headless backend with its own key script and no snapshots.
+std::unique_ptr<Backend> MakeHeadlessBackend(std::string_view keys);
 std::unique_ptr<Backend> MakeTerminalBackend();
 
 }  // namespace console

@@ -28,6 +28,7 @@ std::unique_ptr<Backend> g_backend;
 std::vector<std::string> g_params;
 volatile sig_atomic_t g_break = 0;
 bool g_stopped = false;
+ExitHook g_exit_hook = nullptr;
 
 void OnInterrupt(int) { g_break = 1; }
 
@@ -97,6 +98,18 @@ void Init(int argc, char** argv) {
 }
 
 Screen& ScreenModel() { return g_screen; }
+
+void InitHeadless(std::string_view keys) {
+  g_screen = Screen();
+  g_keys.clear();
+  g_break = 0;
+  g_stopped = false;
+  g_params.clear();
+  g_backend = MakeHeadlessBackend(keys);
+  g_backend->Start(g_screen, g_keys);
+}
+
+void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
 
 void RaiseBreak() { g_break = 1; }
 
@@ -255,6 +268,7 @@ void Exit(int code) {
     g_stopped = true;
     TheBackend().Stop(g_screen);
   }
+  if (g_exit_hook) g_exit_hook(code);
   std::fflush(nullptr);
   std::exit(code);
 }

@@ -79,4 +79,14 @@ void RaiseBreak();
 // The screen model, for code that inspects it (tests, renderers).
 Screen& ScreenModel();
 
+// --- In-process runs (fuzz targets) ---------------------------------------
+// Starts the console afresh on the headless backend with `keys` as the key
+// script: a blank screen, an empty keyboard buffer, no Ctrl-Break pending.
+void InitHeadless(std::string_view keys);
+// When set, Exit (and so RunError and Ctrl-Break) calls the hook instead of
+// ending the process; the hook must not return (it may throw). The backend
+// is stopped first as usual.
+using ExitHook = void (*)(int code);
+void SetExitHook(ExitHook hook);
+
 }  // namespace console

@@ -18,11 +18,14 @@ namespace {
 
 class HeadlessBackend final : public Backend {
  public:
+  HeadlessBackend(std::string_view keys, std::string_view snapshot_file)
+      : keys_(keys), snapshot_file_(snapshot_file) {}
+
   void Start(Screen& screen, KeyQueue& keys) override {
     const Settings& s = GetSettings();
     if (s.start_attr >= 0) screen.set_attr(static_cast<std::uint8_t>(s.start_attr));
     std::string error;
-    groups_ = ParseKeyScript(s.keys, &error);
+    groups_ = ParseKeyScript(keys_, &error);
     if (!error.empty()) {
       std::string line = "SYSOPKIT_KEYS: " + error + "\n";
       ssize_t ignored = ::write(2, line.data(), line.size());
@@ -58,7 +61,7 @@ class HeadlessBackend final : public Backend {
   }
 
   void Snapshot(const Screen& screen, const char* kind) {
-    const std::string& path = GetSettings().snapshot_file;
+    const std::string& path = snapshot_file_;
     if (path.empty()) return;
     char header[96];
     std::snprintf(header, sizeof header, "=== %d %s cursor %d,%d attr %02X\n", ++snapshots_, kind,
@@ -78,6 +81,8 @@ class HeadlessBackend final : public Backend {
     ::close(fd);
   }
 
+  std::string keys_;
+  std::string snapshot_file_;
   std::vector<KeyGroup> groups_;
   std::size_t next_ = 0;
   int snapshots_ = 0;
@@ -85,6 +90,13 @@ class HeadlessBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> MakeHeadlessBackend() {
+  const Settings& s = GetSettings();
+  return std::make_unique<HeadlessBackend>(s.keys, s.snapshot_file);
+}
+
+std::unique_ptr<Backend> MakeHeadlessBackend(std::string_view keys) {
+  return std::make_unique<HeadlessBackend>(keys, "");
+}
 
 }  // namespace console
