@@ -1,0 +1,91 @@
+// VOTEBUL's steps: load voting.dat, write each bulletin, the closing lines.
+#include "votebulletins/votebulletins.h"
+
+#include <algorithm>
+#include <span>
+
+#include "console/console.h"
+#include "files/dosfile.h"
+#include "files/record.h"
+#include "files/textio.h"
+
+namespace votebulletins {
+
+std::array<VoteRec, kSlots> VoteTable{};
+
+namespace {
+
+// A text field read within its own bytes, so a length byte above the
+// field's capacity never reaches into the next field or past the record.
+std::string_view Field(const VoteRec& rec, std::size_t offset, std::size_t width) {
+  return files::LoadText(std::span<const std::uint8_t>(rec).subspan(offset, width), 0);
+}
+
+std::size_t AnswerSlot(int j) {
+  return kAnswersOffset + static_cast<std::size_t>(j) * kAnswerSlotSize;
+}
+
+}  // namespace
+
+bool InUse(const VoteRec& rec) { return rec[kInUseOffset] != 0; }
+std::string_view Question(const VoteRec& rec) { return Field(rec, kQuestionOffset, kQuestionWidth); }
+std::uint16_t Voters(const VoteRec& rec) { return files::LoadU16(rec.data() + kVotersOffset); }
+int AnswerCount(const VoteRec& rec) { return rec[kAnswerCountOffset]; }
+std::string_view AnswerText(const VoteRec& rec, int j) { return Field(rec, AnswerSlot(j), kAnswerTextWidth); }
+std::uint16_t AnswerVotes(const VoteRec& rec, int j) {
+  return files::LoadU16(rec.data() + AnswerSlot(j) + kAnswerVotesOffset);
+}
+
+std::string BulletinFileName(int slot) {
+  return "Vote" + std::string(1, static_cast<char>(64 + slot)) + ".msg";
+}
+
+void LoadVotes() {
+  console::ClearScreen();
+  files::File file;
+  console::Check(file.OpenReadWrite(kVotingFile), "open", kVotingFile);
+  std::int64_t size = 0;
+  console::Check(file.Size(&size), "size", kVotingFile);
+  VoteRec record{};
+  std::int64_t position = 0;
+  int k = 0;
+  while (position < size) {
+    ++k;
+    console::Check(file.Read(record.data(), record.size()), "read", kVotingFile);
+    position += static_cast<std::int64_t>(kVoteRecSize);
+    if (k <= kSlots) VoteTable[static_cast<std::size_t>(k - 1)] = record;
+  }
+  console::Check(file.Close(), "close", kVotingFile);
+}
+
+void WriteBulletin(int slot) {
+  const VoteRec& rec = VoteTable[static_cast<std::size_t>(slot - 1)];
+  const std::string name = BulletinFileName(slot);
+  files::TextWriter out;
+  console::Check(out.Create(name), "create", name);
+  const auto line = [&](const std::string& text) { console::Check(out.WriteLine(text), "write", name); };
+  line("`0A      Bulltin of Voting results");
+  line("");
+  line("`0Bfor " + std::string(Question(rec)));
+  line("`0Ethere were " + std::to_string(Voters(rec)) + " users who voted on this question.");
+  // A record holds 15 answers; a larger count shows those 15.
+  const int answers = std::min(AnswerCount(rec), kMaxAnswers);
+  for (int j = 1; j <= answers; ++j) {
+    line("`0F Answer:" + std::string(AnswerText(rec, j)));
+    line("`0F  Votes:" + std::to_string(AnswerVotes(rec, j)));
+  }
+  console::Check(out.Flush(), "write", name);
+  console::Check(out.Close(), "close", name);
+}
+
+void Run() {
+  LoadVotes();
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    if (InUse(VoteTable[static_cast<std::size_t>(slot - 1)])) WriteBulletin(slot);
+  }
+  console::SetForeground(14);
+  console::WriteLine("Bulletins were generated.  Look for Vote?.msg");
+  console::WriteLine("Where ? is a letter from A-T.");
+}
+
+}  // namespace votebulletins
