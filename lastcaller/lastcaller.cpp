@@ -27,11 +27,21 @@ std::string_view Field(const LastOnRec& rec, std::size_t offset, std::size_t wid
 
 }  // namespace
 
-std::int32_t CallerNumber(const LastOnRec& rec) { return files::LoadI32(rec.data() + kCallerNumberOffset); }
-std::string_view RealName(const LastOnRec& rec) { return Field(rec, kRealNameOffset, kRealNameWidth); }
-std::string_view UserName(const LastOnRec& rec) { return Field(rec, kUserNameOffset, kUserNameWidth); }
-std::string_view Location(const LastOnRec& rec) { return Field(rec, kLocationOffset, kLocationWidth); }
-std::int32_t CallSeconds(const LastOnRec& rec) { return files::LoadI32(rec.data() + kCallTimeOffset); }
+std::int32_t CallerNumber(const LastOnRec& rec) {
+  return files::LoadI32(rec.data() + kCallerNumberOffset);
+}
+std::string_view RealName(const LastOnRec& rec) {
+  return Field(rec, kRealNameOffset, kRealNameWidth);
+}
+std::string_view UserName(const LastOnRec& rec) {
+  return Field(rec, kUserNameOffset, kUserNameWidth);
+}
+std::string_view Location(const LastOnRec& rec) {
+  return Field(rec, kLocationOffset, kLocationWidth);
+}
+std::int32_t CallSeconds(const LastOnRec& rec) {
+  return files::LoadI32(rec.data() + kCallTimeOffset);
+}
 
 std::string DateLine(const datetime::DateTimeRec& dt) {
   std::string line = "User called on ";
@@ -79,7 +89,9 @@ void WriteBulletin() {
 
   files::TextWriter out;
   console::Check(out.Create(name), "create", name);
-  const auto line = [&](const std::string& text) { console::Check(out.WriteLine(text), "write", name); };
+  const auto line = [&](const std::string& text) {
+    console::Check(out.WriteLine(text), "write", name);
+  };
   line(std::string(kRule));
   line("`0F           Telegard's Last Caller      ");
   line("`0D The last caller was : `0F" + std::string(UserName(LastCaller)));

@@ -28,10 +28,14 @@ std::size_t AnswerSlot(int j) {
 }  // namespace
 
 bool InUse(const VoteRec& rec) { return rec[kInUseOffset] != 0; }
-std::string_view Question(const VoteRec& rec) { return Field(rec, kQuestionOffset, kQuestionWidth); }
+std::string_view Question(const VoteRec& rec) {
+  return Field(rec, kQuestionOffset, kQuestionWidth);
+}
 std::uint16_t Voters(const VoteRec& rec) { return files::LoadU16(rec.data() + kVotersOffset); }
 int AnswerCount(const VoteRec& rec) { return rec[kAnswerCountOffset]; }
-std::string_view AnswerText(const VoteRec& rec, int j) { return Field(rec, AnswerSlot(j), kAnswerTextWidth); }
+std::string_view AnswerText(const VoteRec& rec, int j) {
+  return Field(rec, AnswerSlot(j), kAnswerTextWidth);
+}
 std::uint16_t AnswerVotes(const VoteRec& rec, int j) {
   return files::LoadU16(rec.data() + AnswerSlot(j) + kAnswerVotesOffset);
 }
@@ -63,7 +67,9 @@ void WriteBulletin(int slot) {
   const std::string name = BulletinFileName(slot);
   files::TextWriter out;
   console::Check(out.Create(name), "create", name);
-  const auto line = [&](const std::string& text) { console::Check(out.WriteLine(text), "write", name); };
+  const auto line = [&](const std::string& text) {
+    console::Check(out.WriteLine(text), "write", name);
+  };
   line("`0A      Bulltin of Voting results");
   line("");
   line("`0Bfor " + std::string(Question(rec)));

@@ -46,7 +46,7 @@ extern std::array<VoteRec, kSlots> VoteTable;
 bool InUse(const VoteRec& rec);
 std::string_view Question(const VoteRec& rec);
 std::uint16_t Voters(const VoteRec& rec);
-int AnswerCount(const VoteRec& rec);  // as stored, 0-255
+int AnswerCount(const VoteRec& rec);                     // as stored, 0-255
 std::string_view AnswerText(const VoteRec& rec, int j);  // j = 1-15
 std::uint16_t AnswerVotes(const VoteRec& rec, int j);
 

@@ -39,22 +39,14 @@ TEST(SecondsToDateTime, KnownCounts) {
     DateTimeRec expected;
   };
   const std::vector<Case> cases = {
-      {0, Date(1970, 1, 1, 0, 0, 0, 4)},
-      {-1, Date(1970, 1, 1, 0, 0, 0, 4)},
-      {-86400, Date(1970, 1, 1, 0, 0, 0, 4)},
-      {INT32_MIN, Date(1970, 1, 1, 0, 0, 0, 4)},
-      {1, Date(1970, 1, 1, 0, 0, 1, 4)},
-      {86399, Date(1970, 1, 1, 23, 59, 59, 4)},
-      {86400, Date(1970, 1, 2, 0, 0, 0, 5)},
-      {31535999, Date(1970, 12, 31, 23, 59, 59, 4)},
-      {31536000, Date(1971, 1, 1, 0, 0, 0, 5)},
-      {68169600, Date(1972, 2, 29, 0, 0, 0, 2)},
-      {68256000, Date(1972, 3, 1, 0, 0, 0, 3)},
-      {951782400, Date(2000, 2, 29, 0, 0, 0, 2)},
-      {951868800, Date(2000, 3, 1, 0, 0, 0, 3)},
-      {978307199, Date(2000, 12, 31, 23, 59, 59, 0)},
-      {978307200, Date(2001, 1, 1, 0, 0, 0, 1)},
-      {2147483647, Date(2038, 1, 19, 3, 14, 7, 2)},
+      {0, Date(1970, 1, 1, 0, 0, 0, 4)},         {-1, Date(1970, 1, 1, 0, 0, 0, 4)},
+      {-86400, Date(1970, 1, 1, 0, 0, 0, 4)},    {INT32_MIN, Date(1970, 1, 1, 0, 0, 0, 4)},
+      {1, Date(1970, 1, 1, 0, 0, 1, 4)},         {86399, Date(1970, 1, 1, 23, 59, 59, 4)},
+      {86400, Date(1970, 1, 2, 0, 0, 0, 5)},     {31535999, Date(1970, 12, 31, 23, 59, 59, 4)},
+      {31536000, Date(1971, 1, 1, 0, 0, 0, 5)},  {68169600, Date(1972, 2, 29, 0, 0, 0, 2)},
+      {68256000, Date(1972, 3, 1, 0, 0, 0, 3)},  {951782400, Date(2000, 2, 29, 0, 0, 0, 2)},
+      {951868800, Date(2000, 3, 1, 0, 0, 0, 3)}, {978307199, Date(2000, 12, 31, 23, 59, 59, 0)},
+      {978307200, Date(2001, 1, 1, 0, 0, 0, 1)}, {2147483647, Date(2038, 1, 19, 3, 14, 7, 2)},
   };
   for (const Case& c : cases) {
     DateTimeRec dt = Date(1999, 9, 9, 9, 9, 9, 9);
@@ -102,9 +94,15 @@ TEST(DateTimeToSeconds, KnownDates) {
 // month-by-month sum, and past 2038 both wrap in 32 bits without a fault.
 TEST(DateTimeToSeconds, OutOfRangeFieldsMatchReference) {
   const std::vector<DateTimeRec> cases = {
-      Date(1999, 0, 1),          Date(1999, 13, 1),        Date(2000, 13, 1),
-      Date(2000, 14, 0),         Date(2000, 65535, 65535), Date(2001, 2, 0),
-      Date(2038, 1, 19, 3, 14, 8), Date(2106, 2, 7, 6, 28, 16), Date(65535, 12, 31, 23, 59, 59),
+      Date(1999, 0, 1),
+      Date(1999, 13, 1),
+      Date(2000, 13, 1),
+      Date(2000, 14, 0),
+      Date(2000, 65535, 65535),
+      Date(2001, 2, 0),
+      Date(2038, 1, 19, 3, 14, 8),
+      Date(2106, 2, 7, 6, 28, 16),
+      Date(65535, 12, 31, 23, 59, 59),
       Date(2000, 6, 15, 99, 99, 99),
   };
   for (const DateTimeRec& dt : cases) {
@@ -151,9 +149,9 @@ TEST(MonthDays, FebruaryEntryFollowsTheLastConversion) {
   EXPECT_EQ(MonthDays[1], 29);
   SecondsToDateTime(978307200, dt);  // 2001
   EXPECT_EQ(MonthDays[1], 28);
-  SecondsToDateTime(68169600, dt);   // 1972
+  SecondsToDateTime(68169600, dt);  // 1972
   EXPECT_EQ(MonthDays[1], 29);
-  SecondsToDateTime(-5, dt);         // 1970
+  SecondsToDateTime(-5, dt);  // 1970
   EXPECT_EQ(MonthDays[1], 28);
   DateTimeToSeconds(Date(2004, 1, 1));
   EXPECT_EQ(MonthDays[1], 29);
@@ -183,9 +181,9 @@ TEST(DayOfWeek, GregorianFrom1583) {
   EXPECT_EQ(DayOfWeek(1, 1, 1970), 4);
   EXPECT_EQ(DayOfWeek(1, 1, 2000), 6);
   EXPECT_EQ(DayOfWeek(29, 2, 2024), 4);
-  EXPECT_EQ(DayOfWeek(1, 3, 1900), 4);   // 1900 has no 29 February
-  EXPECT_EQ(DayOfWeek(15, 10, 1582), 5); // the first Gregorian day
-  int weekday = 6;                       // 1583-01-01 was a Saturday
+  EXPECT_EQ(DayOfWeek(1, 3, 1900), 4);    // 1900 has no 29 February
+  EXPECT_EQ(DayOfWeek(15, 10, 1582), 5);  // the first Gregorian day
+  int weekday = 6;                        // 1583-01-01 was a Saturday
   for (int year = 1583; year <= 9999; ++year) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     const int lengths[12] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

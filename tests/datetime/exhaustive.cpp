@@ -32,10 +32,11 @@ void CheckRange(std::int64_t first, std::int64_t last) {
     if (!same) {
       g_failures.fetch_add(1, std::memory_order_relaxed);
       if (!reported) {
-        std::printf("mismatch at %" PRId32 ": fast %u-%u-%u %u:%u:%u w%u, reference %u-%u-%u %u:%u:%u w%u\n",
+        std::printf("mismatch at %" PRId32
+                    ": fast %u-%u-%u %u:%u:%u w%u, reference %u-%u-%u %u:%u:%u w%u\n",
                     s, fast.year, fast.month, fast.day, fast.hour, fast.minute, fast.second,
-                    fast.day_of_week, ref.year, ref.month, ref.day, ref.hour, ref.minute, ref.second,
-                    ref.day_of_week);
+                    fast.day_of_week, ref.year, ref.month, ref.day, ref.hour, ref.minute,
+                    ref.second, ref.day_of_week);
         reported = true;
       }
     }

@@ -36,7 +36,8 @@ struct Caller {
     for (std::size_t i = 0; i < kRecordSize; ++i) r[i] = static_cast<char>('a' + i % 26);
     const auto put32 = [&](std::size_t at, std::int32_t v) {
       const auto u = static_cast<std::uint32_t>(v);
-      for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<char>(u >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        r[at + static_cast<std::size_t>(i)] = static_cast<char>(u >> (8 * i));
     };
     const auto text = [&](std::size_t at, const std::string& s, int len) {
       r[at] = static_cast<char>(len >= 0 ? len : static_cast<int>(s.size()));
@@ -60,14 +61,15 @@ std::string Filler(std::size_t from, std::size_t count) {
 
 std::string Bulletin(const std::string& user, const std::string& number, const std::string& real,
                      const std::string& from, const std::string& date) {
-  return "`0E=-------------------------------------------=\r\n"
-         "`0F           Telegard's Last Caller      \r\n"
-         "`0D The last caller was : `0F" + user + "\r\n"
-         "`0E Caller #: `0F" + number + "`0E Real Name : `0D" + real + "\r\n"
-         "`0C From: " + from + "\r\n"
-         "`0F\r\n"
-         "`0B" + date + "\r\n"
-         "`0E=-------------------------------------------=\r\n";
+  const std::string rule = "`0E=-------------------------------------------=\r\n";
+  std::string b = rule;
+  b += "`0F           Telegard's Last Caller      \r\n";
+  b += "`0D The last caller was : `0F" + user + "\r\n";
+  b += "`0E Caller #: `0F" + number + "`0E Real Name : `0D" + real + "\r\n";
+  b += "`0C From: " + from + "\r\n";
+  b += "`0F\r\n";
+  b += "`0B" + date + "\r\n";
+  return b + rule;
 }
 
 testsupport::RunResult Callbul(const TempDir& dir, std::vector<std::string> args,
@@ -159,8 +161,7 @@ TEST(Callbul, BulletinNaming) {
   };
   const std::vector<Case> cases = {
       {"laston", "LASTON.MSG", "LASTON.MSG"},  // emptied and rewritten, not a second file
-      {"laston", "laston.msg", "laston.msg"},
-      {"laston.msg", "", "laston.msg.msg"},
+      {"laston", "laston.msg", "laston.msg"},        {"laston.msg", "", "laston.msg.msg"},
       {"C:SUB\\Bull", "", "sub/Bull.msg"},  // drive dropped, backslashes, case of the folder
       {"sub\\bull", "sub/BULL.msg", "sub/BULL.msg"},
   };
@@ -210,11 +211,11 @@ TEST(Callbul, UsageScreenWithoutParameter) {
                             "Example c:\\tg\\text\\laston.msg\n"
                             "\n"
                             "*** Execution of program aborted ***");
-  EXPECT_EQ(s.Attr(1, 1), 0x17);    // cleared in the start colours
+  EXPECT_EQ(s.Attr(1, 1), 0x17);  // cleared in the start colours
   EXPECT_EQ(s.Attr(9, 12), 0x17);
   EXPECT_EQ(s.Attr(10, 12), 0x1C);  // light red on the kept background
   EXPECT_EQ(s.Attr(1, 18), 0x1C);
-  EXPECT_EQ(s.Attr(1, 20), 0x1A);   // light green
+  EXPECT_EQ(s.Attr(1, 20), 0x1A);  // light green
   EXPECT_EQ(s.cursor_row, 21);
 }
 
@@ -234,7 +235,8 @@ TEST(Callbul, FailuresChangeNothing) {
   };
   const std::string rec = Caller{3, "R", "U", "L", 0}.Bytes();
   const std::vector<Case> cases = {
-      {"missing Laston.dat", std::nullopt, false, "laston", "", 2, "Runtime error 2 at open Laston.dat."},
+      {"missing Laston.dat", std::nullopt, false, "laston", "", 2,
+       "Runtime error 2 at open Laston.dat."},
       {"empty Laston.dat", "", false, "laston", "", 100, "Runtime error 100 at read Laston.dat."},
       {"short Laston.dat", rec.substr(0, 144), false, "laston", "", 100,
        "Runtime error 100 at read Laston.dat."},

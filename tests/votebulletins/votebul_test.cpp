@@ -64,11 +64,11 @@ struct Question {
 
 std::string Bulletin(const std::string& question, const std::string& voters,
                      const std::vector<std::pair<std::string, std::string>>& answers) {
-  std::string b = "`0A      Bulltin of Voting results\r\n"
-                  "\r\n"
-                  "`0Bfor " + question + "\r\n"
-                  "`0Ethere were " + voters + " users who voted on this question.\r\n";
-  for (const auto& [text, votes] : answers) b += "`0F Answer:" + text + "\r\n`0F  Votes:" + votes + "\r\n";
+  std::string b = "`0A      Bulltin of Voting results\r\n\r\n";
+  b += "`0Bfor " + question + "\r\n";
+  b += "`0Ethere were " + voters + " users who voted on this question.\r\n";
+  for (const auto& [text, votes] : answers)
+    b += "`0F Answer:" + text + "\r\n`0F  Votes:" + votes + "\r\n";
   return b;
 }
 
@@ -104,11 +104,9 @@ TEST(Votebul, BulletinsByteForByte) {
       {"two answers",
        {1, "Which colour?", 12, {{"Red", 5}, {"Blue", 7}}},
        Bulletin("Which colour?", "12", {{"Red", "5"}, {"Blue", "7"}})},
-      {"no answers, empty question, any non-zero marker",
-       {0xFF, "", 0, {}},
-       Bulletin("", "0", {})},
+      {"no answers, empty question, any non-zero marker", {0xFF, "", 0, {}}, Bulletin("", "0", {})},
       {"fifteen answers, full texts, high bytes, largest counts",
-       {1, std::string(161, 'Q') , 65535, fifteen},
+       {1, std::string(161, 'Q'), 65535, fifteen},
        Bulletin(std::string(161, 'Q'), "65535", fifteen_lines)},
       {"empty answer texts",
        {1, high, 2, {{"", 1}, {"", 0}}},
@@ -146,9 +144,11 @@ TEST(Votebul, SlotsAndFileNames) {
   auto r = Votebul(dir);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string expected = Bulletin("Q", "1", {{"A", "1"}});
-  const std::map<std::string, std::string> after = {
-      {"voting.dat", Records(qs)}, {"votea.msg", expected}, {"VoteB.msg", "old B\r\n"},
-      {"VoteC.msg", expected},     {"VoteD.msg", "old D\r\n"}};
+  const std::map<std::string, std::string> after = {{"voting.dat", Records(qs)},
+                                                    {"votea.msg", expected},
+                                                    {"VoteB.msg", "old B\r\n"},
+                                                    {"VoteC.msg", expected},
+                                                    {"VoteD.msg", "old D\r\n"}};
   EXPECT_EQ(DirectoryContents(dir.path()), after);
 }
 
@@ -182,7 +182,7 @@ TEST(Votebul, ClosingLinesInYellow) {
   EXPECT_EQ(s.Screen(),
             "Bulletins were generated.  Look for Vote?.msg\n"
             "Where ? is a letter from A-T.");
-  EXPECT_EQ(s.Attr(1, 1), 0x1E);   // blink off, background kept
+  EXPECT_EQ(s.Attr(1, 1), 0x1E);  // blink off, background kept
   EXPECT_EQ(s.Attr(29, 2), 0x1E);
   EXPECT_EQ(s.cursor_row, 3);
 }
@@ -203,14 +203,34 @@ TEST(Votebul, Failures) {
   const std::string three = Records({q, q, q});
   const std::vector<Case> cases = {
       {"missing", std::nullopt, false, "", 2, "Runtime error 2 at open voting.dat.", {}},
-      {"shorter than a record", three.substr(0, 100), false, "", 100,
-       "Runtime error 100 at read voting.dat.", {}},
-      {"partial last record", three.substr(0, 2 * kRecordSize + 1), false, "", 100,
-       "Runtime error 100 at read voting.dat.", {}},
-      {"partial record after the 20th", Records(std::vector<Question>(22, q)) + "x", false, "", 100,
-       "Runtime error 100 at read voting.dat.", {}},
+      {"shorter than a record",
+       three.substr(0, 100),
+       false,
+       "",
+       100,
+       "Runtime error 100 at read voting.dat.",
+       {}},
+      {"partial last record",
+       three.substr(0, 2 * kRecordSize + 1),
+       false,
+       "",
+       100,
+       "Runtime error 100 at read voting.dat.",
+       {}},
+      {"partial record after the 20th",
+       Records(std::vector<Question>(22, q)) + "x",
+       false,
+       "",
+       100,
+       "Runtime error 100 at read voting.dat.",
+       {}},
       {"read-only voting.dat", three, true, "", 5, "Runtime error 5 at open voting.dat.", {}},
-      {"read-only bulletin", three, false, "readonly B", 5, "Runtime error 5 at create VoteB.msg.",
+      {"read-only bulletin",
+       three,
+       false,
+       "readonly B",
+       5,
+       "Runtime error 5 at create VoteB.msg.",
        {"VoteA.msg"}},
       {"disk full", three, false, "full A", 101, "Runtime error 101 at write VoteA.msg.", {}},
   };
