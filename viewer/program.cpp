@@ -1,0 +1,181 @@
+// MSGSHOW's start-up, the display loop, the page pause and the abort, and
+// the small routines the rest of the viewer shares.
+#include "viewer/viewer.h"
+
+#include "console/console.h"
+#include "files/dosfile.h"
+#include "viewer/colour.h"
+#include "viewer/macrocodes.h"
+#include "viewer/macrotable.h"
+
+namespace viewer {
+
+std::string DisplayFileName;
+files::ByteReader DisplayFile;
+std::uint8_t CurrentChar = 0;
+std::uint8_t LineCount = 0;
+bool PagingEnabled = true;
+bool AbortEnabled = true;
+bool Aborted = false;
+
+namespace {
+
+constexpr std::uint8_t kColourGrey = 7;
+constexpr std::uint8_t kColourLightRed = 12;
+constexpr std::uint8_t kColourWhite = 15;
+
+constexpr std::string_view kBanner = "MSGSHOW 1.1 - display file viewer";
+
+[[noreturn]] void DisplayReadFailed() {
+  console::RunError(DisplayFile.error(), "read " + DisplayFileName);
+}
+
+// Waits for one key and takes it, with the second code of an extended key.
+void TakeKey() {
+  if (console::ReadKey() == 0) console::ReadKey();
+}
+
+}  // namespace
+
+void WriteColoured(std::uint8_t colour, std::string_view text) {
+  SetForeground(colour);
+  console::Write(text);
+}
+
+void WriteLineColoured(std::uint8_t colour, std::string_view text) {
+  WriteColoured(colour, text);
+  console::WriteLine();
+}
+
+std::string TwoDigitText(std::uint16_t number) {
+  std::string s = std::to_string(number);
+  if (s.size() == 1) s.insert(s.begin(), '0');
+  return s;
+}
+
+std::string NumberText(std::int16_t number) { return std::to_string(number); }
+
+bool FileExists(std::string_view name) { return files::FileExists(name); }
+
+std::uint8_t ReadChar() {
+  std::uint8_t c = DisplayFile.ReadChar();
+  if (DisplayFile.error() != 0) DisplayReadFailed();
+  return c;
+}
+
+bool AtLineEnd() {
+  bool end = DisplayFile.AtLineEnd();
+  if (DisplayFile.error() != 0) DisplayReadFailed();
+  return end;
+}
+
+bool AtEnd() {
+  bool end = DisplayFile.AtEnd();
+  if (DisplayFile.error() != 0) DisplayReadFailed();
+  return end;
+}
+
+void ShowBanner() {
+  console::WriteLine();
+  WriteLineColoured(kColourWhite, kBanner);
+  console::WriteLine();
+}
+
+void ShowUsage() {
+  WriteColoured(kColourLightRed, "USAGE:  ");
+  WriteLineColoured(kColourGrey, "MSGSHOW filename[.msg]");
+}
+
+void ResolveDisplayFileName() {
+  // Only the first parameter counts. Case is left to the file layer.
+  std::string typed = console::ParamStr(1);
+  std::string with_extension = typed + ".msg";
+  if (FileExists(typed)) {
+    DisplayFileName = typed;
+  } else if (FileExists(with_extension)) {
+    DisplayFileName = with_extension;
+  } else {
+    DisplayFileName = typed;
+  }
+}
+
+void PagePause() {
+  LineCount = 0;
+  std::uint8_t saved = console::TextAttr();
+  console::WriteLine();
+  // Modifiers still pending are used up on the prompt; its colour code acts.
+  WriteWithColourCodes(FormatValue(MacroValue("SP")));
+  TakeKey();
+  console::SetTextAttr(saved);
+  // The prompt vanishes: its last row is cleared, and the pending carriage
+  // return and line feed bring the text back onto that row.
+  console::MoveTo(1, console::CursorRow());
+  console::ClearToEndOfRow();
+  console::MoveTo(1, console::CursorRow() - 1);
+}
+
+void AbortDisplay() {
+  TakeKey();
+  console::WriteLine();
+  WriteLineColoured(kColourLightRed, "Aborted.");
+  SetForeground(kColourGrey);
+}
+
+void DisplayLoop() {
+  while (!AtEnd()) {
+    CurrentChar = ReadChar();
+    switch (CurrentChar) {
+      case kBackquote:
+      case kPipe:
+        HandleColourCode(CurrentChar);
+        break;
+      case kTilde:
+        HandleMacroCode(CurrentChar);
+        break;
+      default:
+        console::Write(CurrentChar);
+        break;
+    }
+    // One line test per pass, after the whole code: characters inside a code
+    // are never looked at here.
+    if (PagingEnabled) {
+      if (AtLineEnd()) ++LineCount;
+      if (LineCount == kLinesPerPage) PagePause();
+    }
+    if (AbortEnabled && console::KeyPressed()) Aborted = true;
+    if (Aborted) break;
+  }
+}
+
+void ShowDisplayFile() {
+  console::Check(DisplayFile.Open(DisplayFileName), "open", DisplayFileName);
+  LineCount = 0;
+  AbortEnabled = true;
+  PagingEnabled = true;
+  Aborted = false;
+  DisplayLoop();
+  if (Aborted) AbortDisplay();
+  console::Check(DisplayFile.Close(), "close", DisplayFileName);
+}
+
+void Run() {
+  InitMacroTable();
+  if (console::ParamCount() == 0) {
+    ShowBanner();
+    console::WriteLine();
+    ShowUsage();
+    console::Exit(1);
+  }
+  ResolveDisplayFileName();
+  if (!FileExists(DisplayFileName)) {
+    ShowBanner();
+    WriteColoured(kColourWhite, DisplayFileName);
+    WriteLineColoured(kColourLightRed, " not found!");
+    console::WriteLine();
+    ShowUsage();
+    console::Exit(2);
+  }
+  ShowDisplayFile();
+}
+
+}  // namespace viewer
