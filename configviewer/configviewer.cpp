@@ -1,0 +1,205 @@
+// CFGVIEW's record access, file operations, menu and screens.
+#include "configviewer/configviewer.h"
+
+#include <span>
+
+#include "console/console.h"
+#include "files/dosfile.h"
+#include "files/record.h"
+
+namespace configviewer {
+
+ConfigRec Config{};
+char MenuChoice = '\0';
+
+namespace {
+
+constexpr std::uint8_t kLightBlue = 9;
+constexpr std::uint8_t kLightGreen = 10;
+constexpr std::uint8_t kLightCyan = 11;
+constexpr std::uint8_t kLightRed = 12;
+constexpr std::uint8_t kLightMagenta = 13;
+constexpr std::uint8_t kYellow = 14;
+constexpr std::uint8_t kWhite = 15;
+
+char UpCase(std::uint8_t key) {
+  if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+  return static_cast<char>(key);
+}
+
+// A line typed after a blue ":" prompt; an empty line stands for `current`.
+std::string PromptLine(std::string_view current) {
+  console::SetForeground(kLightBlue);
+  console::Write(":");
+  std::string line = console::ReadLine();
+  if (line.empty()) line = current;
+  return line;
+}
+
+void ShowField(std::string_view label, std::size_t offset) {
+  console::SetForeground(kWhite);
+  console::Write(label);
+  console::SetForeground(kYellow);
+  console::WriteLine(TextAt(Config, offset));
+}
+
+}  // namespace
+
+std::string_view TextAt(const ConfigRec& rec, std::size_t offset) {
+  return files::LoadText(std::span<const std::uint8_t>(rec), offset);
+}
+
+std::string VersionText(const ConfigRec& rec) {
+  std::string minor = std::to_string(rec[kMinorVersionOffset]);
+  if (minor.size() < 2) minor.insert(0, 1, '0');
+  return std::to_string(rec[kMajorVersionOffset]) + "." + minor;
+}
+
+void SetBbsName(ConfigRec& rec, std::string_view text) {
+  files::StoreText(rec, kBbsNameOffset, kBbsNameCapacity, text);
+}
+
+void SetMenuPath(ConfigRec& rec, std::string_view text) {
+  files::StoreText(rec, kMenuPathOffset, kMenuPathCapacity, text);
+}
+
+void LoadConfig() {
+  files::File file;
+  console::Check(file.OpenReadWrite(kConfigFile), "open", kConfigFile);
+  console::Check(file.Read(Config.data(), Config.size()), "read", kConfigFile);
+  console::Check(file.Close(), "close", kConfigFile);
+}
+
+void WriteConfig() {
+  files::File file;
+  console::Check(file.OpenReadWrite(kConfigFileForSave), "open", kConfigFileForSave);
+  console::Check(file.Write(Config.data(), Config.size()), "write", kConfigFileForSave);
+  console::Check(file.Close(), "close", kConfigFileForSave);
+}
+
+void RunMenu() {
+  console::ClearScreen();
+  console::MoveTo(10, 10);
+  console::SetForeground(kYellow);
+  console::WriteLine("Config.tg Demo");
+  console::WriteLine("    ** Menu **");
+  console::WriteLine(" A.  Show BBS Info");
+  console::WriteLine(" B.  Show Paths");
+  console::WriteLine(" C.  Write the new data (save changed data)");
+  console::WriteLine(" Q.  Quit");
+  console::WriteLine();
+  console::WriteLine("Press A-C or Q please");
+  // A key that is no choice is dropped, unless more codes are waiting (the
+  // second code of an extended key): then the menu is drawn again and the
+  // next code is taken as a choice of its own.
+  for (;;) {
+    MenuChoice = UpCase(console::ReadKey());
+    if (console::KeyPressed()) break;
+    if (MenuChoice == 'A' || MenuChoice == 'B' || MenuChoice == 'C') break;
+    if (MenuChoice == 'Q') break;
+  }
+  switch (MenuChoice) {
+    case 'A':
+      ShowBbsInfo();
+      break;
+    case 'B':
+      ShowPaths();
+      break;
+    case 'C':
+      SaveChanges();
+      break;
+    default:
+      break;
+  }
+}
+
+void ShowBbsInfo() {
+  console::ClearScreen();
+  console::MoveTo(10, 10);
+  console::SetForeground(kLightGreen);
+  console::Write("Telegard version : v");
+  console::SetForeground(kLightCyan);
+  console::WriteLine(VersionText(Config));
+  console::WriteLine();
+  ShowField("           BBS Name :", kBbsNameOffset);
+  ShowField("   BBS Phone Number :", kBbsPhoneOffset);
+  ShowField("       BBS Location :", kBbsLocationOffset);
+  ShowField(" Sysop's Name/Alias :", kSysopNameOffset);
+  console::WriteLine();
+  console::SetForeground(kLightRed);
+  console::WriteLine("        Let's rename your BBS");
+  console::WriteLine();
+  console::SetForeground(kLightMagenta);
+  console::WriteLine("Enter your new BBS Name below (or enter for current name)");
+  console::WriteLine("Max of 80 characters only!");
+  const std::string line = PromptLine(TextAt(Config, kBbsNameOffset));
+  console::SetForeground(kLightCyan);
+  console::WriteLine("Current BBS Name :" + line);
+  console::WriteLine("Press any key to continue...");
+  // The key is left for the menu, which takes it as its choice.
+  console::WaitForKey();
+  SetBbsName(Config, line);
+}
+
+void ShowPaths() {
+  console::ClearScreen();
+  console::MoveTo(10, 1);
+  console::SetForeground(kWhite);
+  console::WriteLine("Telegard Current Paths");
+  console::WriteLine("Paths are listed in this order:");
+  console::WriteLine("Data, Text, Language, Menu, Logs, Msg, semaphore, attaches");
+  console::WriteLine("swap path, archiver, protocol, File, and script path.");
+  console::MoveTo(1, 6);
+  console::SetForeground(kYellow);
+  for (std::size_t offset : kPathOffsets) {
+    console::Write(":");
+    console::WriteLine(TextAt(Config, offset));
+  }
+  console::SetForeground(kLightMagenta);
+  console::WriteLine("I bet your Script path is empty :)");
+  console::SetForeground(kLightRed);
+  console::WriteLine("Let's change your path to your menus.");
+  console::WriteLine();
+  console::SetForeground(kLightMagenta);
+  console::WriteLine("Enter your new menu path below (or enter for current name)");
+  console::WriteLine("Max of 79 characters only! Do not forget trailing \\.");
+  const std::string line = PromptLine(TextAt(Config, kMenuPathOffset));
+  console::SetForeground(kLightCyan);
+  console::WriteLine("Current Menus Path below");
+  console::WriteLine(":" + line);
+  console::WriteLine("Press any key to continue...");
+  console::WaitForKey();
+  SetMenuPath(Config, line);
+}
+
+void SaveChanges() {
+  console::ClearScreen();
+  console::MoveTo(10, 10);
+  console::SetForeground(kLightRed);
+  console::WriteLine("If you want to change the data then press Y otherwise hit any key");
+  console::WaitForKey();
+  // The answer shares MenuChoice with the menu: Q here also ends the run.
+  MenuChoice = UpCase(console::ReadKey());
+  if (MenuChoice == 'Y') WriteConfig();
+  console::SetForeground(kWhite);
+  console::WriteLine();
+  if (MenuChoice == 'Y') {
+    console::WriteLine("Data has been changed!!!");
+    console::WriteLine("Try to quit and come back in view to verify the changes");
+  } else {
+    console::WriteLine("Data has NOT been changed!!!");
+  }
+  console::WriteLine("Press any key to continue...");
+  console::WaitForKey();
+}
+
+void Run() {
+  LoadConfig();
+  do {
+    RunMenu();
+  } while (MenuChoice != 'Q');
+  console::WriteLine();
+  console::WriteLine("Bye Bye now!");
+}
+
+}  // namespace configviewer
