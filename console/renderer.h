@@ -1,0 +1,110 @@
+// The terminal renderer: the one place that knows output escape sequences.
+// It compares the screen model with what the terminal last showed and
+// produces the bytes that bring the terminal up to date. No file
+// descriptors: model in, bytes out. It never allocates after construction,
+// so the exit path of a signal handler can draw a last frame with it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace console {
+
+// A fixed-capacity output buffer for one frame.
+class FrameBuffer {
+ public:
+  static constexpr std::size_t kCapacity = 128 * 1024;  // a full repaint is under 60 KiB
+  void Append(std::string_view s);
+  void Append(char c);
+  void AppendNumber(int n);
+  const char* data() const { return bytes_.data(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, kCapacity> bytes_{};
+  std::size_t size_ = 0;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(bool ice_colours = false) : ice_(ice_colours) {}
+
+  // The terminal's size in columns and rows. Whatever it shows becomes
+  // unknown, so the next frame redraws every cell the program wrote.
+  void SetGeometry(int columns, int rows);
+
+  // Places the model on the terminal at start-up, given the terminal row
+  // the cursor stands on (1-based), and returns the model row the cursor
+  // is on. On a terminal of 25 rows or more model row r is terminal row r
+  // (shifted down when the cursor is below row 25); on a shorter one the
+  // view of the model follows the cursor.
+  int StartAt(int terminal_row);
+
+  // The terminal's cursor is known to stand at this place (after a cursor
+  // report), or is unknown.
+  void SetTerminalCursor(int terminal_column, int terminal_row);
+
+  // Forgets what the terminal shows: the next frame redraws what the
+  // program wrote.
+  void Invalidate();
+
+  // Appends one frame: terminal scrolls for the model's scrolls, the cells
+  // that differ from what the terminal shows, one bell when the model rang
+  // any, and the cursor at the model's cursor. Takes the model's damage.
+  void Render(Screen& screen, FrameBuffer& out);
+
+  // Appends what leaves the terminal at exit: the model's current colours,
+  // the cursor at the model's cursor and visible. Relies on nothing the
+  // renderer believes about the terminal's state.
+  void AppendExit(const Screen& screen, FrameBuffer& out) const;
+
+  // The SGR sequence for a PC attribute, from a reset state.
+  void AppendFullAttr(std::uint8_t attr, FrameBuffer& out) const;
+
+  int view_top() const { return view_top_; }
+  int origin() const { return origin_; }
+
+ private:
+  struct Shown {
+    Cell cell;
+    bool known = false;
+  };
+
+  int VisibleRows() const { return rows_ < kRows ? rows_ : kRows; }
+  int VisibleColumns() const { return columns_ < kColumns ? columns_ : kColumns; }
+  Shown& shown(int view_row, int column) {
+    return shown_[static_cast<std::size_t>(view_row * kColumns + column - 1)];
+  }
+  bool& written(int row, int column) {
+    return written_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+  }
+  void UpdateWritten(const Screen& screen, int scrolls, bool* all_dirty);
+  void FollowCursor(int cursor_row);
+  void ScrollTerminal(int lines, FrameBuffer& out);
+  void MoveCursor(int terminal_column, int terminal_row, FrameBuffer& out);
+  void SetAttr(std::uint8_t attr, FrameBuffer& out);
+  void PlaceCursor(const Screen& screen, int* column, int* row) const;
+
+  bool ice_;
+  int columns_ = kColumns, rows_ = kRows;
+  int origin_ = 0;    // terminal rows above the first row shown
+  int view_top_ = 1;  // the model row shown on the first visible row
+  // What the terminal shows on visible row v (0-based), column c (1-based).
+  std::array<Shown, kColumns * kRows> shown_{};
+  // Model cells the program has written since start (they move with scrolls).
+  std::array<bool, kColumns * kRows> written_{};
+  bool cursor_known_ = false;
+  int cursor_column_ = 1, cursor_row_ = 1;  // terminal coordinates
+  bool attr_known_ = false;
+  std::uint8_t attr_ = 0;
+  std::uint64_t bells_ = 0;
+};
+
+}  // namespace console

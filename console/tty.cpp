@@ -1,0 +1,110 @@
+// The controlling terminal: opening, keyboard mode, reads, writes, size.
+#include "console/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace console {
+
+Tty::~Tty() { Close(); }
+
+bool Tty::Open() {
+  // Two descriptions of the terminal: the reading one is non-blocking, so a
+  // look for keys is one read(); the writing one blocks, so a frame is
+  // written whole. Neither changes the flags of the shell's descriptors.
+  in_ = ::open("/dev/tty", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in_ < 0) return false;
+  out_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (out_ < 0 || ::tcgetattr(in_, &original_) != 0) {
+    Close();
+    return false;
+  }
+  saved_ = true;
+  return true;
+}
+
+bool Tty::EnterRaw() {
+  if (!saved_) return false;
+  termios t = original_;
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // keys one at a time, not lines
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);  // the program echoes what it wants
+  t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl-V and Ctrl-O reach the program
+  t.c_lflag |= ISIG;  // Ctrl-C raises SIGINT: the console's Ctrl-Break
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl-S and Ctrl-Q reach the program
+  t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays 13
+  t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // 8-bit input (UTF-8) stays whole
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is the key 26, not a stop
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  // TCSANOW, not TCSAFLUSH: keys typed ahead stay in the buffer.
+  if (::tcsetattr(in_, TCSANOW, &t) != 0) return false;
+  raw_ = true;
+  return true;
+}
+
+void Tty::Restore(bool drain) {
+  if (!raw_) return;
+  ::tcsetattr(in_, drain ? TCSADRAIN : TCSANOW, &original_);
+  raw_ = false;
+}
+
+void Tty::Close() {
+  Restore(true);
+  if (in_ >= 0) ::close(in_);
+  if (out_ >= 0) ::close(out_);
+  in_ = out_ = -1;
+  saved_ = false;
+}
+
+bool Tty::WriteAll(const char* data, std::size_t size) const {
+  while (size > 0) {
+    ssize_t n = ::write(out_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+long Tty::ReadAvailable(char* buffer, std::size_t size) const {
+  for (;;) {
+    ssize_t n = ::read(in_, buffer, size);
+    if (n > 0) return static_cast<long>(n);
+    if (n == 0) return -1;  // hung up
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
+Tty::Wait Tty::WaitReadable(int timeout_ms) const {
+  pollfd p{in_, POLLIN, 0};
+  int r = ::poll(&p, 1, timeout_ms);
+  if (r < 0) return errno == EINTR ? Wait::kInterrupted : Wait::kGone;
+  if (r == 0) return Wait::kTimeout;
+  if (p.revents & POLLIN) return Wait::kReadable;
+  return Wait::kGone;  // POLLHUP or POLLERR without data
+}
+
+bool Tty::Size(int* columns, int* rows) const {
+  winsize ws{};
+  if (::ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+  *columns = ws.ws_col;
+  *rows = ws.ws_row;
+  return true;
+}
+
+bool Tty::IsStderr() const {
+  if (!::isatty(2)) return false;
+  struct stat a {}, b {};
+  if (::fstat(2, &a) != 0 || ::fstat(out_, &b) != 0) return false;
+  return a.st_rdev == b.st_rdev;
+}
+
+}  // namespace console
