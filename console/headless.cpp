@@ -23,7 +23,8 @@ class HeadlessBackend final : public Backend {
 
   void Start(Screen& screen, KeyQueue& keys) override {
     const Settings& s = GetSettings();
-    if (s.start_attr >= 0) screen.set_attr(static_cast<std::uint8_t>(s.start_attr));
+    // The start-up attribute is that of the cell under the cursor, blink cleared.
+    if (s.start_attr >= 0) screen.set_attr(static_cast<std::uint8_t>(s.start_attr & 0x7F));
     std::string error;
     groups_ = ParseKeyScript(keys_, &error);
     if (!error.empty()) {

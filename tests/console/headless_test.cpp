@@ -112,7 +112,7 @@ TEST(HeadlessTest, FixedClockAndStartAttribute) {
   o.args = {"clock"};
   o.cwd = dir.path();
   o.clock = "2024-02-29 13:05:09";
-  o.env["SYSOPKIT_ATTR"] = "1E";
+  o.env["SYSOPKIT_ATTR"] = "9E";  // blink is cleared at start-up
   auto r = RunProgram(CONSOLE_PROBE, o);
   EXPECT_EQ(r.last().Row(1), "2024-02-29 4 13:05:09.00");
   EXPECT_EQ(r.last().Attr(1, 1), 0x1E);
