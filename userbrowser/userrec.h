@@ -1,0 +1,62 @@
+// The user record of users.dat (UserRec): its layout, the status-flag bits
+// and the fields USERVIEW shows. Header only, so the sample board generator
+// builds its users.dat from the same constants.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "files/record.h"
+
+namespace userbrowser {
+
+// UserRec, 694 bytes, no file header; record n starts at byte 694 * n.
+//   0   37  UserName: a length byte and up to 36 characters
+//  37    ?  RealName: a length byte and its characters (capacity set by the host)
+// 241    1  Sex: 'M' is male, any other byte female
+// 457    1  StatusFlags: eight flags, one bit each (below)
+// Every other byte is the host's and is never changed here.
+inline constexpr std::size_t kUserRecSize = 694;
+inline constexpr std::size_t kUserNameOffset = 0;
+inline constexpr std::size_t kUserNameWidth = 37;
+inline constexpr std::size_t kRealNameOffset = 37;
+inline constexpr std::size_t kSexOffset = 241;
+inline constexpr std::size_t kStatusFlagsOffset = 457;
+static_assert(kUserNameOffset + kUserNameWidth == kRealNameOffset);
+// A length byte of 255 still keeps either text inside the record.
+static_assert(kRealNameOffset + 1 + 255 < kUserRecSize);
+
+using UserRec = std::array<std::uint8_t, kUserRecSize>;
+static_assert(sizeof(UserRec) == kUserRecSize);
+
+inline constexpr std::uint8_t kMale = 'M';
+
+// StatusFlags bits.
+enum StatusFlag : std::uint8_t {
+  UserLockedOut = 1 << 0,
+  UserDeleted = 1 << 1,
+  TrappingActivity = 1 << 2,
+  TrappingToSeparateFile = 1 << 3,
+  AutoChatTrapping = 1 << 4,
+  SeparateChatFile = 1 << 5,
+  SeparateSysopLog = 1 << 6,
+  AlertSysopOnLogon = 1 << 7,
+};
+
+// UserName as the length byte says, even above 36: the later characters
+// then come from the bytes that follow (the start of RealName). Neither text
+// can reach past the record.
+inline std::string_view UserName(const UserRec& rec) {
+  return files::LoadText(std::span<const std::uint8_t>(rec), kUserNameOffset);
+}
+inline std::string_view RealName(const UserRec& rec) {
+  return files::LoadText(std::span<const std::uint8_t>(rec), kRealNameOffset);
+}
+inline std::uint8_t Sex(const UserRec& rec) { return rec[kSexOffset]; }
+inline std::uint8_t StatusFlags(const UserRec& rec) { return rec[kStatusFlagsOffset]; }
+inline bool IsMale(const UserRec& rec) { return Sex(rec) == kMale; }
+
+}  // namespace userbrowser
