@@ -65,6 +65,8 @@ testsupport::RunResult Traced(const std::string& strace, const TempDir& dir,
   o.keys = "Y";
   o.args = strace_args;
   o.args.push_back(SMPACK);
+  // The leak checker of a sanitizer build needs ptrace itself.
+  o.env["ASAN_OPTIONS"] = "detect_leaks=0";
   return RunProgram(strace, o);
 }
 
