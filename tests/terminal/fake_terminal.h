@@ -1,0 +1,237 @@
+// A small terminal emulator for the renderer's tests: it understands exactly
+// the sequences the renderer may send and flags anything else, so a test can
+// compare what a terminal would show with the screen model, and can tell
+// when a byte reached the terminal that the renderer never meant to send.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+
+namespace termtest {
+
+// Checks a byte stream sent to the terminal: UTF-8 glyphs, CR, LF, BEL and
+// these sequences only: CSI n;m H, CSI n C, CSI n X, CSI n L, CSI t;b r,
+// CSI r, CSI ... m, CSI ? 25 h, CSI 6 n. Returns "" or what is wrong.
+inline std::string FindForeignBytes(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b == '\r' || b == '\n' || b == '\a' || (b >= 0x20 && b < 0x7F)) {
+      ++i;
+      continue;
+    }
+    if (b == 0x1B) {
+      if (i + 1 >= s.size() || s[i + 1] != '[') return "ESC not followed by [ at " + std::to_string(i);
+      std::size_t j = i + 2;
+      bool private_mode = j < s.size() && s[j] == '?';
+      if (private_mode) ++j;
+      while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
+      if (j >= s.size()) return "unfinished sequence at " + std::to_string(i);
+      std::string body(s.substr(i + 2, j - i - 2));
+      char f = s[j];
+      bool ok = private_mode ? (body == "?25" && f == 'h')
+                             : (f == 'H' || f == 'C' || f == 'X' || f == 'L' || f == 'r' || f == 'm' ||
+                                (f == 'n' && body == "6"));
+      if (!ok) return "unexpected sequence ESC [" + body + f + " at " + std::to_string(i);
+      i = j + 1;
+      continue;
+    }
+    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return "bad byte " + std::to_string(b) + " at " + std::to_string(i);
+    std::string glyph = console::Utf8ToCp437(s.substr(i, n));
+    if (glyph == "?") return "glyph outside code page 437 at " + std::to_string(i);
+    i += n;
+  }
+  return "";
+}
+
+struct FakeCell {
+  char32_t glyph = U'S';  // what the shell left: never written by the program
+  int fg = 39, bg = 49;
+  bool blink = false;
+};
+
+class FakeTerminal {
+ public:
+  FakeTerminal(int columns, int rows) : columns_(columns), rows_(rows), bottom_(rows) {
+    cells_.assign(static_cast<std::size_t>(columns * rows), FakeCell{});
+  }
+
+  // Feeds bytes the way a terminal with ONLCR output processing gets them.
+  void Feed(std::string_view s) {
+    std::string foreign = FindForeignBytes(s);
+    if (!foreign.empty() && error_.empty()) error_ = foreign;
+    for (std::size_t i = 0; i < s.size();) {
+      auto b = static_cast<unsigned char>(s[i]);
+      if (b == 0x1B) {
+        std::size_t j = i + 2;
+        if (j < s.size() && s[j] == '?') ++j;
+        std::size_t params_start = j;
+        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
+        if (j >= s.size()) break;
+        Csi(std::string(s.substr(params_start, j - params_start)), s[j]);
+        i = j + 1;
+      } else if (b == '\r') {
+        col_ = 1;
+        wrap_ = false;
+        ++i;
+      } else if (b == '\n') {
+        col_ = 1;
+        wrap_ = false;
+        LineFeed();
+        ++i;
+      } else if (b == '\a') {
+        ++bells_;
+        ++i;
+      } else {
+        std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        std::string glyph = console::Utf8ToCp437(s.substr(i, n));
+        Put(console::Cp437ToUnicode(static_cast<std::uint8_t>(glyph[0])));
+        i += n;
+      }
+    }
+  }
+
+  const FakeCell& at(int column, int row) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  }
+  int cursor_column() const { return col_; }
+  int cursor_row() const { return row_; }
+  int bells() const { return bells_; }
+  const std::string& error() const { return error_; }
+
+  // The PC attribute a cell's colours stand for.
+  static int PcAttr(const FakeCell& c) {
+    static constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    int fg = c.fg >= 90 ? 8 + kPcOfAnsi[c.fg - 90] : kPcOfAnsi[(c.fg - 30) & 7];
+    int bg = c.bg >= 100 ? kPcOfAnsi[c.bg - 100] : kPcOfAnsi[(c.bg - 40) & 7];
+    bool blink = c.blink || c.bg >= 100;
+    return fg | (bg << 4) | (blink ? 0x80 : 0);
+  }
+
+  // Compares terminal row `terminal_row` with model row `model_row` over
+  // the first `columns` columns; "" when they agree.
+  std::string CompareRow(const console::Screen& model, int model_row, int terminal_row, int columns) const {
+    for (int c = 1; c <= columns; ++c) {
+      const console::Cell& m = model.at(c, model_row);
+      const FakeCell& t = at(c, terminal_row);
+      char32_t want = console::Cp437ToUnicode(m.ch);
+      if (t.glyph != want || PcAttr(t) != m.attr)
+        return "model " + std::to_string(c) + "," + std::to_string(model_row) + " vs terminal row " +
+               std::to_string(terminal_row) + ": glyph " + std::to_string(t.glyph) + " want " +
+               std::to_string(want) + ", attr " + std::to_string(PcAttr(t)) + " want " + std::to_string(m.attr);
+    }
+    return "";
+  }
+
+ private:
+  std::vector<int> Params(const std::string& p) {
+    std::vector<int> v;
+    std::size_t start = 0;
+    while (start <= p.size()) {
+      std::size_t end = p.find(';', start);
+      if (end == std::string::npos) end = p.size();
+      v.push_back(end > start ? std::stoi(p.substr(start, end - start)) : 0);
+      start = end + 1;
+    }
+    return v;
+  }
+
+  void Csi(const std::string& p, char f) {
+    std::vector<int> v = Params(p);
+    auto arg = [&](std::size_t i, int def) { return i < v.size() && v[i] > 0 ? v[i] : def; };
+    wrap_ = false;
+    switch (f) {
+      case 'H':
+        row_ = std::min(arg(0, 1), rows_);
+        col_ = std::min(arg(1, 1), columns_);
+        break;
+      case 'C':
+        col_ = std::min(col_ + arg(0, 1), columns_);
+        break;
+      case 'X':
+        for (int k = 0; k < arg(0, 1) && col_ + k <= columns_; ++k) Cell(col_ + k, row_) = Blank();
+        break;
+      case 'L':
+        for (int k = 0; k < arg(0, 1); ++k) ScrollDown();
+        col_ = 1;
+        break;
+      case 'r':
+        top_ = arg(0, 1);
+        bottom_ = arg(1, rows_);
+        row_ = col_ = 1;
+        break;
+      case 'm':
+        for (int x : v) {
+          if (x == 0) {
+            pen_ = FakeCell{};
+          } else if (x == 5) {
+            pen_.blink = true;
+          } else if (x == 25) {
+            pen_.blink = false;
+          } else if ((x >= 30 && x <= 37) || (x >= 90 && x <= 97)) {
+            pen_.fg = x;
+          } else if ((x >= 40 && x <= 47) || (x >= 100 && x <= 107)) {
+            pen_.bg = x;
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  FakeCell& Cell(int column, int row) { return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)]; }
+  FakeCell Blank() const {
+    FakeCell b = pen_;
+    b.glyph = U' ';
+    return b;
+  }
+
+  void Put(char32_t glyph) {
+    if (wrap_) {
+      col_ = 1;
+      LineFeed();
+      wrap_ = false;
+    }
+    FakeCell c = pen_;
+    c.glyph = glyph;
+    Cell(col_, row_) = c;
+    if (col_ == columns_) {
+      wrap_ = true;
+    } else {
+      ++col_;
+    }
+  }
+
+  void LineFeed() {
+    if (row_ == bottom_) {
+      for (int r = top_; r < bottom_; ++r)
+        for (int c = 1; c <= columns_; ++c) Cell(c, r) = Cell(c, r + 1);
+      for (int c = 1; c <= columns_; ++c) Cell(c, bottom_) = Blank();
+    } else if (row_ < rows_) {
+      ++row_;
+    }
+  }
+
+  void ScrollDown() {
+    for (int r = bottom_; r > row_; --r)
+      for (int c = 1; c <= columns_; ++c) Cell(c, r) = Cell(c, r - 1);
+    for (int c = 1; c <= columns_; ++c) Cell(c, row_) = Blank();
+  }
+
+  int columns_, rows_;
+  int top_ = 1, bottom_;
+  int col_ = 1, row_ = 1;
+  bool wrap_ = false;
+  int bells_ = 0;
+  FakeCell pen_{U' ', 39, 49, false};
+  std::vector<FakeCell> cells_;
+  std::string error_;
+};
+
+}  // namespace termtest
