@@ -181,7 +181,16 @@ std::string ReadLine() {
   std::string line;
   auto erase_one = [&] {
     line.pop_back();
-    Write("\b \b");
+    if (CursorColumn() == 1) {
+      // The character wrapped the cursor to this row; it sits in the last
+      // column of the row above, where a backspace cannot reach.
+      const int row = CursorRow() - 1;
+      MoveTo(kColumns, row);
+      Write(' ');
+      MoveTo(kColumns, row);
+    } else {
+      Write("\b \b");
+    }
   };
   for (;;) {
     std::uint8_t k = ReadKey();
