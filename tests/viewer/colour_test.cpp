@@ -1,0 +1,93 @@
+// Colour codes in memory: every backquote pair, every pipe number, and the
+// pairs that are no code and are written back as they stand.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "viewer/colour.h"
+
+namespace {
+
+constexpr const char* kHexDigits = "0123456789ABCDEF";
+
+// Clears the screen in `attr` and writes `text` with its colour codes.
+std::string Write(std::uint8_t attr, const std::string& text) {
+  console::SetTextAttr(attr);
+  console::ClearScreen();
+  viewer::WriteWithColourCodes(text);
+  const console::Screen& s = console::ScreenModel();
+  std::string row;
+  for (int c = 1; c < s.column(); ++c) row += static_cast<char>(s.at(c, 1).ch);
+  return row;
+}
+
+TEST(ColourCodeTest, EveryBackquotePairSetsTheAttributeItSpells) {
+  for (int high = 0; high < 16; ++high) {
+    for (int low = 0; low < 16; ++low) {
+      std::string code = {'`', kHexDigits[high], kHexDigits[low]};
+      auto want = static_cast<std::uint8_t>(high * 16 + low);
+      // From attributes with every bit the code must clear or set.
+      for (std::uint8_t start : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x5A}}) {
+        EXPECT_EQ(Write(start, code), "") << code;
+        EXPECT_EQ(console::TextAttr(), want) << code << " from " << int{start};
+      }
+    }
+  }
+}
+
+TEST(ColourCodeTest, EveryPipeNumberChangesOnlyItsPart) {
+  for (int n = 0; n < 32; ++n) {
+    std::string code = "|" + std::string(1, static_cast<char>('0' + n / 10)) +
+                       static_cast<char>('0' + n % 10);
+    for (std::uint8_t start : {std::uint8_t{0x00}, std::uint8_t{0xF7}, std::uint8_t{0x3A}}) {
+      std::uint8_t want;
+      if (n < 16) {
+        want = static_cast<std::uint8_t>((start & 0x70) | n);  // blink off, background kept
+      } else if (n < 24) {
+        want = static_cast<std::uint8_t>((start & 0x8F) | ((n - 16) << 4));  // blink kept
+      } else {
+        want = static_cast<std::uint8_t>((start & 0x70) | 0x80 | (n - 24));
+      }
+      EXPECT_EQ(Write(start, code), "") << code;
+      EXPECT_EQ(console::TextAttr(), want) << code << " from " << int{start};
+    }
+  }
+}
+
+TEST(ColourCodeTest, PairsThatAreNoCodeAreWrittenBack) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"|32", "|32"},   {"|99", "|99"},   {"|3x", "|3x"},   {"|-1", "|-1"},   {"| 1", "| 1"},
+      {"|1A", "|1A"},   {"`0c", "`0c"},   {"`a0", "`a0"},   {"`G0", "`G0"},   {"` 0", "` 0"},
+      {"`|1", "`|1"},   {"|`0", "|`0"},   {"``0A", "``0A"},  // the first takes the second and 0
+      {"||07x", "||07x"},  // likewise for the pipe
+      {"`", "`"},       {"|", "|"},       {"`0", "`0"},     {"|3", "|3"},  // too short at the end
+      {"ab`0Acd", "abcd"}, {"|31|", "|"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Write(0x07, c.text), c.shown) << c.text;
+  }
+}
+
+TEST(ColourCodeTest, WrittenBackCharactersKeepTheColours) {
+  Write(0x1E, "a|99b");
+  const console::Screen& s = console::ScreenModel();
+  for (int c = 1; c <= 5; ++c) EXPECT_EQ(s.at(c, 1).attr, 0x1E) << c;
+  EXPECT_EQ(console::TextAttr(), 0x1E);
+}
+
+TEST(ColourCodeTest, SetColoursSetsTheBackgroundFirst) {
+  console::SetTextAttr(0x07);
+  viewer::SetColours(16 + 12, 9);  // background 9 is 1; foreground 28 blinks light red
+  EXPECT_EQ(console::TextAttr(), 0x9C);
+  viewer::SetBackground(3);
+  EXPECT_EQ(console::TextAttr(), 0xBC);
+  viewer::SetForeground(2);
+  EXPECT_EQ(console::TextAttr(), 0x32);
+}
+
+}  // namespace
