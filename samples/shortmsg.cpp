@@ -12,7 +12,8 @@ namespace {
 
 using shortmsgpack::ShortMsgRec;
 
-ShortMsgRec Message(std::uint32_t recipient, std::string_view text, std::uint8_t flag, std::int32_t stamp) {
+ShortMsgRec Message(std::uint32_t recipient, std::string_view text, std::uint8_t flag,
+                    std::int32_t stamp) {
   ShortMsgRec rec{};
   files::StoreU32(rec.data() + shortmsgpack::kRecipientOffset, recipient);
   files::StoreText(rec, shortmsgpack::kMessageTextOffset, shortmsgpack::kMessageTextCapacity, text);
@@ -22,7 +23,9 @@ ShortMsgRec Message(std::uint32_t recipient, std::string_view text, std::uint8_t
 }
 
 // A deleted entry keeps the text it had: the host only clears the recipient.
-ShortMsgRec Deleted(std::string_view text, std::int32_t stamp) { return Message(0, text, 1, stamp); }
+ShortMsgRec Deleted(std::string_view text, std::int32_t stamp) {
+  return Message(0, text, 1, stamp);
+}
 
 void WriteShortMsg(const std::string& dir) {
   const ShortMsgRec messages[] = {

@@ -63,7 +63,9 @@ void MovePackedIntoPlace() {
 
 }  // namespace
 
-std::uint32_t Recipient(const ShortMsgRec& rec) { return files::LoadU32(rec.data() + kRecipientOffset); }
+std::uint32_t Recipient(const ShortMsgRec& rec) {
+  return files::LoadU32(rec.data() + kRecipientOffset);
+}
 
 bool IsDeleted(const ShortMsgRec& rec) { return Recipient(rec) == 0; }
 
@@ -103,8 +105,9 @@ void PackEntries() {
     std::size_t filled = 0;
     while (filled < g_read_block.size()) {
       std::size_t got = 0;
-      console::Check(MessageFile.ReadSome(g_read_block.data() + filled, g_read_block.size() - filled, &got),
-                     "read", kDataFile);
+      console::Check(
+          MessageFile.ReadSome(g_read_block.data() + filled, g_read_block.size() - filled, &got),
+          "read", kDataFile);
       if (got == 0) break;
       filled += got;
     }
@@ -120,7 +123,8 @@ void PackEntries() {
       }
       Increment(TotalEntries);
     }
-    if (kept > 0) console::Check(PackedFile.Write(g_write_block.data(), kept), "write", kPackedFile);
+    if (kept > 0)
+      console::Check(PackedFile.Write(g_write_block.data(), kept), "write", kPackedFile);
     // A trailing partial entry: the read of that entry runs past the end.
     if (filled != whole) console::Check(files::kDiskReadError, "read", kDataFile);
     if (filled < g_read_block.size()) return;

@@ -21,10 +21,12 @@ constexpr int kEntries = 32767;
 
 std::string FullDataFile() {
   std::string bytes(kEntries * kEntrySize, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31u + 7u) & 0xFFu);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 31u + 7u) & 0xFFu);
   for (std::size_t n = 0; n < kEntries; ++n) {
     const std::uint32_t recipient = n % 2 ? 0u : static_cast<std::uint32_t>(n + 1);
-    for (std::size_t b = 0; b < 4; ++b) bytes[n * kEntrySize + b] = static_cast<char>(recipient >> (8 * b));
+    for (std::size_t b = 0; b < 4; ++b)
+      bytes[n * kEntrySize + b] = static_cast<char>(recipient >> (8 * b));
   }
   return bytes;
 }
@@ -73,7 +75,8 @@ void RunIn(const std::string& dir, std::vector<std::string> argv, std::vector<st
     ::_exit(127);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
     throw std::runtime_error("run of " + argv[0] + " failed");
 }
 
@@ -87,7 +90,8 @@ void BM_Smpack(benchmark::State& state) {
     state.ResumeTiming();
     RunIn(dir.path(), {SMPACK}, {"SYSOPKIT_CONSOLE=headless", "SYSOPKIT_KEYS=Y"});
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(data.size()));
 }
 
 void BM_CopyAndSyncFloor(benchmark::State& state) {
@@ -102,7 +106,8 @@ void BM_CopyAndSyncFloor(benchmark::State& state) {
     RunIn(dir.path(), {"/bin/sh", "-c", "cp shortmsg.dat x && sync x"},
           {std::string("PATH=") + (path ? path : "/usr/bin:/bin")});
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(data.size()));
 }
 
 }  // namespace

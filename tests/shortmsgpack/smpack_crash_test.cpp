@@ -9,12 +9,11 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <tuple>
-
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/shortmsgpack/entries.h"
@@ -36,10 +35,10 @@ using testsupport::WriteFile;
 
 // The calls through which the program reads, writes, names and flushes
 // files. A '?' makes strace skip a name this machine does not have.
-const char* const kCalls[] = {"openat", "open",  "read",     "write",     "fsync",  "fdatasync",
-                              "close",  "link",  "linkat",   "rename",    "renameat", "renameat2",
-                              "unlink", "unlinkat", "lseek", "fstat",     "newfstatat", "statx",
-                              "lstat",  "stat"};
+const char* const kCalls[] = {"openat",    "open",       "read",   "write",    "fsync",
+                              "fdatasync", "close",      "link",   "linkat",   "rename",
+                              "renameat",  "renameat2",  "unlink", "unlinkat", "lseek",
+                              "fstat",     "newfstatat", "statx",  "lstat",    "stat"};
 
 std::string CallSet() {
   std::string set;
@@ -94,9 +93,12 @@ std::vector<Call> ParseTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     std::size_t at = 0;
-    while (at < line.size() && (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ' ')) ++at;
+    while (at < line.size() &&
+           (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ' '))
+      ++at;
     std::size_t paren = line.find('(', at);
-    if (paren == std::string::npos || line.compare(at, 3, "+++") == 0 || line.compare(at, 3, "---") == 0)
+    if (paren == std::string::npos || line.compare(at, 3, "+++") == 0 ||
+        line.compare(at, 3, "---") == 0)
       continue;
     calls.push_back({line.substr(at, paren - at), line});
   }
@@ -142,7 +144,8 @@ void ExpectSurvived(const TempDir& dir, const std::string& data, int exit_code) 
   for (std::size_t at = 0; at < data.size(); at += kEntrySize) {
     const std::string entry = data.substr(at, kEntrySize);
     if (smpacktest::Get32(entry, 0) == 0) continue;
-    EXPECT_TRUE(HoldsEntry(dat, entry) || (has_bak && HoldsEntry(bak, entry))) << "entry " << at / kEntrySize;
+    EXPECT_TRUE(HoldsEntry(dat, entry) || (has_bak && HoldsEntry(bak, entry)))
+        << "entry " << at / kEntrySize;
   }
   const std::size_t removed = Removed(data);
   if (removed == 0) {
@@ -159,7 +162,8 @@ void ExpectSurvived(const TempDir& dir, const std::string& data, int exit_code) 
       EXPECT_EQ(bak, data) << "backup is not the old data file";
     }
     const bool replaced = dat == Packed(data) || dat == Packed(data) + Note(removed);
-    EXPECT_TRUE(dat == data || (replaced && has_bak)) << "data file is neither the old nor the packed one";
+    EXPECT_TRUE(dat == data || (replaced && has_bak))
+        << "data file is neither the old nor the packed one";
     if (exit_code == 0) {
       EXPECT_EQ(dat, Packed(data) + Note(removed));
       EXPECT_EQ(bak, data);
@@ -186,7 +190,8 @@ TEST_P(SmpackFaults, KilledOrFailingAtAnyCallLosesNothing) {
   TempDir baseline;
   WriteFile(baseline / "shortmsg.dat", data);
   const std::string trace = baseline / "trace";
-  ASSERT_EQ(Traced(strace_, baseline, {"-f", "-o", trace, "-e", "trace=" + CallSet()}).exit_code, 0);
+  ASSERT_EQ(Traced(strace_, baseline, {"-f", "-o", trace, "-e", "trace=" + CallSet()}).exit_code,
+            0);
   const auto ranges = InvocationsOfThePack(ParseTrace(ReadFile(trace)));
   ASSERT_FALSE(ranges.empty());
   const bool kill = std::string(fault) == "signal=SIGKILL";
@@ -206,27 +211,29 @@ TEST_P(SmpackFaults, KilledOrFailingAtAnyCallLosesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllCalls, SmpackFaults,
-    ::testing::Combine(::testing::ValuesIn(kFixtures),
-                       ::testing::Values("signal=SIGKILL", "error=EIO", "error=ENOSPC")),
-    [](const auto& test) {
-      std::string name = std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param);
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(AllCalls, SmpackFaults,
+                         ::testing::Combine(::testing::ValuesIn(kFixtures),
+                                            ::testing::Values("signal=SIGKILL", "error=EIO",
+                                                              "error=ENOSPC")),
+                         [](const auto& test) {
+                           std::string name = std::string(std::get<0>(test.param).name) + "_" +
+                                              std::get<1>(test.param);
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST_F(SmpackTraced, PackedFileIsFlushedBeforeItReplacesTheDataFile) {
   const std::string data = DataFile({3, 0, 5});
   TempDir dir;
   WriteFile(dir / "shortmsg.dat", data);
   const std::string trace = dir / "trace";
-  ASSERT_EQ(Traced(strace_, dir, {"-f", "-y", "-o", trace, "-e", "trace=" + CallSet()}).exit_code, 0);
+  ASSERT_EQ(Traced(strace_, dir, {"-f", "-y", "-o", trace, "-e", "trace=" + CallSet()}).exit_code,
+            0);
   const auto calls = ParseTrace(ReadFile(trace));
   const std::string dir_name = dir.path().substr(dir.path().rfind('/'));
-  int last_packed_write = -1, packed_sync = -1, link = -1, rename = -1, dir_sync = -1, note_write = -1,
-      note_sync = -1;
+  int last_packed_write = -1, packed_sync = -1, link = -1, rename = -1, dir_sync = -1,
+      note_write = -1, note_sync = -1;
   for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
     const auto& [name, line] = calls[static_cast<std::size_t>(i)];
     const bool on_new = line.find("/shortmsg.new>") != std::string::npos;
@@ -234,11 +241,13 @@ TEST_F(SmpackTraced, PackedFileIsFlushedBeforeItReplacesTheDataFile) {
     if (name == "write" && on_new) last_packed_write = i;
     if (name == "fsync" && on_new) packed_sync = i;
     if (name.rfind("link", 0) == 0 && line.find("\"shortmsg.bak\"") != std::string::npos) link = i;
-    if (name.rfind("rename", 0) == 0 && line.find("\"shortmsg.new\"") != std::string::npos) rename = i;
+    if (name.rfind("rename", 0) == 0 && line.find("\"shortmsg.new\"") != std::string::npos)
+      rename = i;
     if (name == "fsync" && line.find(dir_name + ">)") != std::string::npos) dir_sync = i;
     if (name == "write" && on_dat) note_write = i;
     if (name == "fsync" && on_dat) note_sync = i;
-    EXPECT_FALSE(name.rfind("unlink", 0) == 0 && line.find("shortmsg.dat") != std::string::npos) << line;
+    EXPECT_FALSE(name.rfind("unlink", 0) == 0 && line.find("shortmsg.dat") != std::string::npos)
+        << line;
   }
   EXPECT_LT(last_packed_write, packed_sync);
   EXPECT_LT(packed_sync, link);
@@ -257,7 +266,9 @@ TEST_F(SmpackTraced, WithoutHardLinksTheDataFileIsRenamedToTheBackup) {
       SCOPED_TRACE(err);
       TempDir dir;
       WriteFile(dir / "shortmsg.dat", data);
-      auto r = Traced(strace_, dir, {"-f", "-o", "/dev/null", "-e", std::string("inject=?link,?linkat:error=") + err});
+      auto r =
+          Traced(strace_, dir,
+                 {"-f", "-o", "/dev/null", "-e", std::string("inject=?link,?linkat:error=") + err});
       EXPECT_EQ(r.exit_code, 0) << r.err;
       ExpectSurvived(dir, data, r.exit_code);
     }
@@ -265,7 +276,8 @@ TEST_F(SmpackTraced, WithoutHardLinksTheDataFileIsRenamedToTheBackup) {
     TempDir dir;
     WriteFile(dir / "shortmsg.dat", data);
     WriteFile(dir / "shortmsg.bak", "old");
-    auto r = Traced(strace_, dir, {"-f", "-o", "/dev/null", "-e", "inject=?link,?linkat:error=EPERM"});
+    auto r =
+        Traced(strace_, dir, {"-f", "-o", "/dev/null", "-e", "inject=?link,?linkat:error=EPERM"});
     if (Removed(data) > 0) {
       EXPECT_EQ(r.exit_code, 5);
       EXPECT_EQ(ReadFile(dir / "shortmsg.dat"), data);

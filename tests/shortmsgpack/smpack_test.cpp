@@ -98,9 +98,11 @@ void ExpectScreen(const testsupport::RunResult& r, const std::vector<Line>& line
 }
 
 TEST(SmpackAnswer, AnyKeyButYAbortsOpeningAndCreatingNothing) {
-  const std::vector<std::string> keys = {"n", "N", "q", "1", " ", "\\r", "{esc}", "{f1}", "{up}", "\\x00"};
+  const std::vector<std::string> keys = {"n",   "N",     "q",    "1",    " ",
+                                         "\\r", "{esc}", "{f1}", "{up}", "\\x00"};
   const std::string data = DataFile({1, 0, 2});
-  const auto screen = Concat({kQuestion, {{"No packing will be done", 0x07}, {""}, {"Program execusion is done", 0x07}}});
+  const auto screen = Concat(
+      {kQuestion, {{"No packing will be done", 0x07}, {""}, {"Program execusion is done", 0x07}}});
   for (const auto& key : keys) {
     SCOPED_TRACE("key " + key);
     TempDir with_file;
@@ -134,7 +136,11 @@ TEST(SmpackPack, FilesAndScreenAfterAPack) {
       {"lower-case y", {5, 6}, "y", dat, ""},
       {"two of ten deleted", {1, 0, 2, 3, 4, 0, 5, 6, 7, 8}, y, dat, ""},
       // Only a recipient whose four bytes are all 0 is deleted.
-      {"recipient non-zero in any byte", {0, 0x1, 0x100, 0x10000, 0x1000000, 0xFFFFFFFF, 0}, y, dat, ""},
+      {"recipient non-zero in any byte",
+       {0, 0x1, 0x100, 0x10000, 0x1000000, 0xFFFFFFFF, 0},
+       y,
+       dat,
+       ""},
       {"deleted first and last", {0, 9, 0}, y, dat, ""},
       {"every entry deleted", {0, 0, 0}, y, dat, ""},
       {"one deleted entry", {0}, y, dat, ""},
@@ -175,7 +181,8 @@ TEST(SmpackPack, TwoOfTenDeletedLeaveNineEntries) {
   ASSERT_EQ(Smpack(dir, "Y").exit_code, 0);
   const std::string packed = ReadFile(dir / "shortmsg.dat");
   EXPECT_EQ(packed.size(), 1485u);
-  EXPECT_EQ(packed.substr(8 * kEntrySize, 35), std::string("\x01\0\0\0\x1eRemoved 2 from shortmsg.dat!!!", 35));
+  EXPECT_EQ(packed.substr(8 * kEntrySize, 35),
+            std::string("\x01\0\0\0\x1eRemoved 2 from shortmsg.dat!!!", 35));
 }
 
 TEST(SmpackPack, NoteIsKeptAndCountedByTheNextPack) {
@@ -202,10 +209,10 @@ TEST(SmpackPack, NoteIsStampedWithTheClock) {
 
 struct FailureCase {
   const char* name;
-  std::string data;                                   // shortmsg.dat, when set
-  std::function<void(const TempDir&)> setup;          // more files
+  std::string data;                           // shortmsg.dat, when set
+  std::function<void(const TempDir&)> setup;  // more files
   int exit_code;
-  std::vector<std::string> last_lines;                // the screen's last lines
+  std::vector<std::string> last_lines;                  // the screen's last lines
   std::function<Files(const std::string& data)> files;  // regular files after the run
 };
 
@@ -219,50 +226,89 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
   const auto same = [](const std::string& data) { return Files{{"shortmsg.dat", data}}; };
 
   const std::vector<FailureCase> cases = {
-      {"missing data file", "", nullptr, 2, {"to abort the packing", "Runtime error 2 at open shortmsg.dat."},
+      {"missing data file",
+       "",
+       nullptr,
+       2,
+       {"to abort the packing", "Runtime error 2 at open shortmsg.dat."},
        [](const std::string&) { return Files{}; }},
-      {"read-only data file", live_and_deleted,
-       [](const TempDir& d) { ASSERT_EQ(::chmod((d / "shortmsg.dat").c_str(), 0444), 0); }, 5,
-       {"to abort the packing", "Runtime error 5 at open shortmsg.dat."}, same},
-      {"partial trailing entry", partial, nullptr, 100,
-       {"Processing data file to purge deleted entries..stand by", "Runtime error 100 at read shortmsg.dat."},
-       [](const std::string& data) { return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}}; }},
-      {"partial entry after many blocks", many_partial, nullptr, 100,
-       {"Processing data file to purge deleted entries..stand by", "Runtime error 100 at read shortmsg.dat."},
-       [](const std::string& data) { return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}}; }},
-      {"existing backup", live_and_deleted, [](const TempDir& d) { WriteFile(d / "shortmsg.bak", "old"); }, 5,
+      {"read-only data file",
+       live_and_deleted,
+       [](const TempDir& d) { ASSERT_EQ(::chmod((d / "shortmsg.dat").c_str(), 0444), 0); },
+       5,
+       {"to abort the packing", "Runtime error 5 at open shortmsg.dat."},
+       same},
+      {"partial trailing entry",
+       partial,
+       nullptr,
+       100,
+       {"Processing data file to purge deleted entries..stand by",
+        "Runtime error 100 at read shortmsg.dat."},
+       [](const std::string& data) {
+         return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}};
+       }},
+      {"partial entry after many blocks",
+       many_partial,
+       nullptr,
+       100,
+       {"Processing data file to purge deleted entries..stand by",
+        "Runtime error 100 at read shortmsg.dat."},
+       [](const std::string& data) {
+         return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}};
+       }},
+      {"existing backup",
+       live_and_deleted,
+       [](const TempDir& d) { WriteFile(d / "shortmsg.bak", "old"); },
+       5,
        {"Renaming shortmsg.dat to shortmsg.bak (just in case)",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
        [](const std::string& data) {
-         return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"shortmsg.bak", "old"}};
+         return Files{
+             {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"shortmsg.bak", "old"}};
        }},
-      {"existing backup in capitals", live_and_deleted,
-       [](const TempDir& d) { WriteFile(d / "SHORTMSG.BAK", "old"); }, 5,
+      {"existing backup in capitals",
+       live_and_deleted,
+       [](const TempDir& d) { WriteFile(d / "SHORTMSG.BAK", "old"); },
+       5,
        {"Renaming shortmsg.dat to shortmsg.bak (just in case)",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
        [](const std::string& data) {
-         return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"SHORTMSG.BAK", "old"}};
+         return Files{
+             {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"SHORTMSG.BAK", "old"}};
        }},
-      {"existing backup, every entry deleted", all_deleted,
-       [](const TempDir& d) { WriteFile(d / "shortmsg.bak", "old"); }, 5,
-       {"The complete file has been purged!", "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
+      {"existing backup, every entry deleted",
+       all_deleted,
+       [](const TempDir& d) { WriteFile(d / "shortmsg.bak", "old"); },
+       5,
+       {"The complete file has been purged!",
+        "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
        [](const std::string& data) {
          return Files{{"shortmsg.dat", data}, {"shortmsg.new", ""}, {"shortmsg.bak", "old"}};
        }},
-      {"read-only shortmsg.new", live_and_deleted,
+      {"read-only shortmsg.new",
+       live_and_deleted,
        [](const TempDir& d) {
          WriteFile(d / "shortmsg.new", "keep me");
          ASSERT_EQ(::chmod((d / "shortmsg.new").c_str(), 0444), 0);
        },
-       5, {"to abort the packing", "Runtime error 5 at create shortmsg.new."},
-       [](const std::string& data) { return Files{{"shortmsg.dat", data}, {"shortmsg.new", "keep me"}}; }},
-      {"directory named shortmsg.new", live_and_deleted,
-       [](const TempDir& d) { ASSERT_EQ(::mkdir((d / "shortmsg.new").c_str(), 0755), 0); }, 5,
-       {"to abort the packing", "Runtime error 5 at create shortmsg.new."}, same},
+       5,
+       {"to abort the packing", "Runtime error 5 at create shortmsg.new."},
+       [](const std::string& data) {
+         return Files{{"shortmsg.dat", data}, {"shortmsg.new", "keep me"}};
+       }},
+      {"directory named shortmsg.new",
+       live_and_deleted,
+       [](const TempDir& d) { ASSERT_EQ(::mkdir((d / "shortmsg.new").c_str(), 0755), 0); },
+       5,
+       {"to abort the packing", "Runtime error 5 at create shortmsg.new."},
+       same},
       // shortmsg.new on a full device: every write fails with no space left.
-      {"disk full", live_and_deleted,
-       [](const TempDir& d) { ASSERT_EQ(::symlink("/dev/full", (d / "shortmsg.new").c_str()), 0); }, 101,
-       {"Processing data file to purge deleted entries..stand by", "Runtime error 101 at write shortmsg.new."},
+      {"disk full",
+       live_and_deleted,
+       [](const TempDir& d) { ASSERT_EQ(::symlink("/dev/full", (d / "shortmsg.new").c_str()), 0); },
+       101,
+       {"Processing data file to purge deleted entries..stand by",
+        "Runtime error 101 at write shortmsg.new."},
        same},
   };
   for (const auto& c : cases) {
