@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -531,20 +533,35 @@ TEST(CfgviewFailure, LoadFailuresEndBeforeTheMenuAndChangeNothing) {
   }
 }
 
-TEST(CfgviewFailure, FileRemovedBeforeTheSaveFailsWithoutCreatingIt) {
-  TempDir dir;
-  WriteFile(dir / "Config.tg", Board{}.Bytes());
-  // The menu's first wait comes after the load; the file goes before the
-  // save question is answered.
-  cfgviewtest::PausedRun r = cfgviewtest::RunPausing(CFGVIEW, dir.path(), "x|A|Renamed\\r|C|Y|Q", 1,
-                                                     [&] { ASSERT_EQ(std::remove((dir / "Config.tg").c_str()), 0); });
-  if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
-  EXPECT_EQ(r.exit_code, 2) << r.err;
-  EXPECT_NE(r.err.find("Runtime error 2 at open config.tg."), std::string::npos) << r.err;
-  ASSERT_GE(r.snapshots.size(), 2u);
-  EXPECT_EQ(r.snapshots[0].Row(17), "Press A-C or Q please");
-  EXPECT_EQ(r.snapshots.back().kind, "exit");
-  EXPECT_TRUE(DirectoryContents(dir.path()).empty());
+TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
+  const std::string original = Board{}.Bytes();
+  const struct {
+    const char* what;
+    void (*change)(const std::string& path);
+    int code;
+    std::map<std::string, std::string> left;  // the directory afterwards
+  } cases[] = {
+      {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, 2, {}},
+      {"made read-only", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }, 5,
+       {{"Config.tg", original}}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "Config.tg", original);
+    // The menu's first wait comes after the load; the change is made before
+    // the save question is answered.
+    const std::string path = dir / "Config.tg";
+    cfgviewtest::PausedRun r =
+        cfgviewtest::RunPausing(CFGVIEW, dir.path(), "x|A|Renamed\\r|C|Y|Q", 1, [&] { c.change(path); });
+    if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
+    EXPECT_EQ(r.exit_code, c.code) << c.what << "\n" << r.err;
+    const std::string message = "Runtime error " + std::to_string(c.code) + " at open config.tg.";
+    EXPECT_NE(r.err.find(message), std::string::npos) << c.what << ": " << r.err;
+    ASSERT_GE(r.snapshots.size(), 2u) << c.what;
+    EXPECT_EQ(r.snapshots[0].Row(17), "Press A-C or Q please") << c.what;
+    EXPECT_EQ(r.snapshots.back().kind, "exit") << c.what;
+    EXPECT_EQ(DirectoryContents(dir.path()), c.left) << c.what;
+  }
 }
 
 }  // namespace
