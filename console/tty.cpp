@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,10 +100,11 @@ bool Tty::Size(int* columns, int* rows) const {
 }
 
 bool Tty::IsStderr() const {
-  if (!::isatty(2)) return false;
-  struct stat a {}, b {};
-  if (::fstat(2, &a) != 0 || ::fstat(out_, &b) != 0) return false;
-  return a.st_rdev == b.st_rdev;
+  // /dev/tty is a device of its own; standard error is the same terminal
+  // when it is a terminal of this process's session, the controlling one.
+  if (out_ < 0 || !::isatty(2)) return false;
+  pid_t session = ::tcgetsid(2);
+  return session != -1 && session == ::getsid(0);
 }
 
 }  // namespace console

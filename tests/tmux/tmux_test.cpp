@@ -1,0 +1,527 @@
+// End-to-end runs on a real terminal: the built programs in a tmux pane of
+// a fixed size (status line off, a private server in the test's temporary
+// directory), checked through capture-pane, the pane's output stream and
+// the terminal mode before and after.
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/screen.h"
+#include "fake_terminal.h"
+#include "tests/support/run.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct ShResult {
+  int code = -1;
+  std::string out;
+};
+
+ShResult Sh(const std::string& command) {
+  ShResult r;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool HaveTmux() { return Sh("command -v tmux >/dev/null").code == 0; }
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = 10000) {
+  for (int waited = 0; waited < timeout_ms; waited += 20) {
+    if (done()) return true;
+    SleepMs(20);
+  }
+  return done();
+}
+
+std::string RightTrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// One tmux server with one pane running a command under sh. The command's
+// exit status goes to the file "status", the terminal mode (stty -g)
+// before and after it to "stty.before" and "stty.after"; the pane then
+// stays open until the server is killed.
+class Pane {
+ public:
+  Pane(const TempDir& dir, int columns, int rows) : dir_(dir), columns_(columns), rows_(rows) {
+    static int counter = 0;
+    name_ = "sysopkit-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    testsupport::WriteFile(dir_ / "tmux.conf", "set -g status off\nset -g history-limit 200\n");
+    tmux_ = "env -u TMUX TMUX_TMPDIR=" + Quote(dir_.path()) + " LC_ALL=C.UTF-8 tmux -L " + name_ + " -f " +
+            Quote(dir_ / "tmux.conf");
+  }
+  ~Pane() { Sh(tmux_ + " kill-server"); }
+
+  // Starts `command`; with `hold`, it waits until Go() is called.
+  void Start(const std::string& command, const std::map<std::string, std::string>& env = {},
+             bool hold = false) {
+    std::string script = "cd " + Quote(dir_.path()) + "\n";
+    script += "unset SYSOPKIT_CONSOLE SYSOPKIT_KEYS SYSOPKIT_SNAPSHOT SYSOPKIT_ATTR SYSOPKIT_ICE SYSOPKIT_CLOCK\n";
+    for (const auto& [k, v] : env) script += "export " + k + "=" + Quote(v) + "\n";
+    if (hold) script += "while [ ! -e go ]; do sleep 0.02; done\n";
+    // Like an interactive shell, which puts the program in a process group
+    // of its own, the script outlives a Ctrl-C that reaches the program.
+    // The shell's own messages ("Terminated") go to a file, the command's
+    // standard error stays the terminal.
+    script += "trap : INT\n";
+    script += "exec 2>shell.err\n";
+    script += "stty -g > stty.before\n";
+    script += "( " + command + "\n) 2>/dev/tty\n";
+    script += "rc=$?\nstty -g > stty.after\necho $rc > status.tmp\nmv status.tmp status\nexec sleep 600\n";
+    testsupport::WriteFile(dir_ / "run.sh", script);
+    ShResult r = Sh(tmux_ + " new-session -d -s t -x " + std::to_string(columns_) + " -y " +
+                    std::to_string(rows_) + " " + Quote("sh " + Quote(dir_ / "run.sh")));
+    ASSERT_EQ(r.code, 0) << r.out;
+  }
+
+  void Go() { testsupport::WriteFile(dir_ / "go", ""); }
+
+  // The pane's output, as the program sent it, goes to `file`.
+  void PipeOutput(const std::string& file) {
+    ShResult r = Sh(tmux_ + " pipe-pane -O -t t " + Quote("cat > " + Quote(file)));
+    ASSERT_EQ(r.code, 0) << r.out;
+  }
+  void StopPipe() { Sh(tmux_ + " pipe-pane -t t"); }
+
+  std::string Capture(bool escapes = false) {
+    return Sh(tmux_ + " capture-pane -p " + (escapes ? "-e " : "") + "-t t").out;
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows = Lines(Capture());
+    for (auto& r : rows) r = RightTrim(r);
+    rows.resize(static_cast<std::size_t>(rows_));
+    return rows;
+  }
+  bool ScreenHas(const std::string& text) { return Capture().find(text) != std::string::npos; }
+
+  void Keys(const std::string& keys) { Sh(tmux_ + " send-keys -t t " + keys); }
+  void Resize(int columns, int rows) {
+    Sh(tmux_ + " resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    rows_ = rows;
+    columns_ = columns;
+  }
+
+  // 0-based cursor column and row and whether it is visible.
+  std::string Cursor() { return RightTrim(Lines(Sh(tmux_ + " display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}'").out)[0]); }
+
+  // The exit status, or -1 when the command has not ended in time.
+  int Status(int timeout_ms = 15000) {
+    std::string path = dir_ / "status";
+    if (!WaitFor([&] { return testsupport::FileExists(path); }, timeout_ms)) return -1;
+    return std::atoi(testsupport::ReadFile(path).c_str());
+  }
+
+  std::string SttyBefore() { return testsupport::ReadFile(dir_ / "stty.before"); }
+  std::string SttyAfter() { return testsupport::ReadFile(dir_ / "stty.after"); }
+
+ private:
+  const TempDir& dir_;
+  int columns_, rows_;
+  std::string name_, tmux_;
+};
+
+// A cell of capture-pane -e output: the glyph and the SGR colours in force.
+struct ShownCell {
+  std::string glyph;
+  int fg = 39, bg = 49;
+  bool blink = false;
+};
+
+std::vector<std::vector<ShownCell>> ParseEscapes(const std::string& capture) {
+  std::vector<std::vector<ShownCell>> rows;
+  ShownCell pen;
+  for (const std::string& line : Lines(capture)) {
+    std::vector<ShownCell>& row = rows.emplace_back();
+    for (std::size_t i = 0; i < line.size();) {
+      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+        std::size_t end = line.find('m', i);
+        std::string params = line.substr(i + 2, end - i - 2);
+        std::size_t start = 0;
+        while (start <= params.size()) {
+          std::size_t semi = params.find(';', start);
+          if (semi == std::string::npos) semi = params.size();
+          int p = semi > start ? std::stoi(params.substr(start, semi - start)) : 0;
+          if (p == 0) {
+            pen = ShownCell{};
+          } else if (p == 5) {
+            pen.blink = true;
+          } else if (p == 25) {
+            pen.blink = false;
+          } else if ((p >= 30 && p <= 39) || (p >= 90 && p <= 97)) {
+            pen.fg = p;
+          } else if ((p >= 40 && p <= 49) || (p >= 100 && p <= 107)) {
+            pen.bg = p;
+          }
+          start = semi + 1;
+        }
+        i = end + 1;
+        continue;
+      }
+      auto b = static_cast<unsigned char>(line[i]);
+      std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      ShownCell cell = pen;
+      cell.glyph = line.substr(i, n);
+      row.push_back(cell);
+      i += n;
+    }
+  }
+  return rows;
+}
+
+// What the model shows after `bytes` are written on a cleared screen.
+console::Screen ModelAfter(const std::string& bytes) {
+  console::Screen s;
+  s.Clear();
+  s.Write(bytes);
+  return s;
+}
+
+std::vector<std::string> ModelRows(const console::Screen& s) {
+  std::vector<std::string> rows = Lines(s.DumpText());
+  for (auto& r : rows) r = RightTrim(r);
+  return rows;
+}
+
+#define REQUIRE_TMUX() \
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"
+
+const std::string kProbe = TERM_PROBE;
+
+TEST(Tmux, EveryByteIsDrawnAsItsPcGlyph) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  std::string bytes;
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 16; ++col) {
+      int b = row * 16 + col;
+      bool control = b == 7 || b == 8 || b == 10 || b == 13;
+      bytes += control ? '.' : static_cast<char>(b);
+      bytes += ' ';
+    }
+    bytes += "\r\n";
+  }
+  testsupport::WriteFile(dir / "glyphs.bin", bytes);
+  Pane pane(dir, 80, 25);
+  pane.Start(Quote(kProbe) + " clear file glyphs.bin");
+  ASSERT_EQ(pane.Status(), 0);
+  std::vector<std::string> want = ModelRows(ModelAfter(bytes));
+  std::vector<std::string> got = pane.Rows();
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(got[static_cast<std::size_t>(r)], want[static_cast<std::size_t>(r)]) << "row " << r;
+  EXPECT_EQ(got[1].substr(0, 3), "►");  // 0x10
+  EXPECT_EQ(got[1].substr(4, 3), "◄");  // 0x11
+}
+
+TEST(Tmux, AttributesBecomeAnsiColoursAndBlink) {
+  REQUIRE_TMUX();
+  struct Case {
+    std::uint8_t attr;
+    int fg, bg;
+    bool blink;
+    int ice_bg;  // with SYSOPKIT_ICE=1 the blink bit is a bright background
+  };
+  const std::vector<Case> cases = {
+      {0x07, 37, 40, false, 40}, {0x01, 34, 40, false, 40}, {0x04, 31, 40, false, 40},
+      {0x06, 33, 40, false, 40}, {0x0B, 96, 40, false, 40}, {0x0C, 91, 40, false, 40},
+      {0x1F, 97, 44, false, 44}, {0x4E, 93, 41, false, 41}, {0x2A, 92, 42, false, 42},
+      {0x70, 30, 47, false, 47}, {0x8E, 93, 40, true, 100}, {0xCF, 97, 41, true, 101},
+      {0x9F, 97, 44, true, 104},
+  };
+  for (bool ice : {false, true}) {
+    TempDir dir;
+    std::string command = Quote(kProbe) + " clear";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", cases[i].attr);
+      command += " move 1 " + std::to_string(i + 1) + " attr " + hex + " write Ab";
+    }
+    command += " attr 07";
+    Pane pane(dir, 80, 25);
+    pane.Start(command, ice ? std::map<std::string, std::string>{{"SYSOPKIT_ICE", "1"}}
+                            : std::map<std::string, std::string>{});
+    ASSERT_EQ(pane.Status(), 0);
+    auto rows = ParseEscapes(pane.Capture(true));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      ASSERT_GE(rows[i].size(), 2u);
+      const ShownCell& cell = rows[i][1];
+      std::string label = "attr " + std::to_string(c.attr) + (ice ? " iCE" : "");
+      EXPECT_EQ(cell.glyph, "b") << label;
+      EXPECT_EQ(cell.fg, c.fg) << label;
+      EXPECT_EQ(cell.bg, ice ? c.ice_bg : c.bg) << label;
+      EXPECT_EQ(cell.blink, ice ? false : c.blink) << label;
+    }
+  }
+}
+
+TEST(Tmux, KeysArriveAsPcCodes) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* tmux_keys;
+    const char* codes;
+  };
+  const std::vector<Case> cases = {
+      {"Up PgDn F7", "0 72 0 81 0 65"},
+      {"Down Left Right Home End", "0 80 0 75 0 77 0 71 0 79"},
+      {"PgUp IC DC F1 F10 F11 F12", "0 73 0 82 0 83 0 59 0 68 0 133 0 134"},
+      {"Enter BSpace Tab C-s C-q C-a C-v C-z", "13 8 9 19 17 1 22 26"},
+      {"-l 'aé░'", "97 130 176"},
+      {"Escape Enter Escape", "27 13 27"},  // the last one alone, after the timeout
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Pane pane(dir, 80, 25);
+    int n = 0;
+    for (const char* p = c.codes; *p; ++p) n += *p == ' ';
+    pane.Start(Quote(kProbe) + " clear write ready keys " + std::to_string(n + 1));
+    ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("ready"); })) << c.tmux_keys;
+    pane.Keys(c.tmux_keys);
+    ASSERT_EQ(pane.Status(), 0) << c.tmux_keys;
+    EXPECT_EQ(pane.Rows()[0], std::string("ready") + c.codes) << c.tmux_keys;
+  }
+}
+
+TEST(Tmux, TerminalIsRestoredWhicheverWayTheProgramEnds) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* name;
+    const char* args;
+    std::function<void(Pane&, pid_t)> end;
+    int status;
+    const char* first_row;
+    const char* cursor;  // 0-based column,row and visible
+  };
+  const std::vector<Case> cases = {
+      {"normal end", "clear write abc", nullptr, 0, "abc", "3,0,1"},
+      {"runtime error", "clear write abc error 5", nullptr, 5, "abcRuntime error 5 at probe.", "0,1,1"},
+      {"ctrl-c", "clear write abc keys 3", [](Pane& p, pid_t) { p.Keys("C-c"); }, 255, "abc^C", "0,1,1"},
+      {"sigterm", "clear write abc keys 3", [](Pane&, pid_t pid) { ::kill(pid, SIGTERM); }, 128 + SIGTERM, "abc",
+       "3,0,1"},
+      {"sighup", "clear write abc keys 3", [](Pane&, pid_t pid) { ::kill(pid, SIGHUP); }, 128 + SIGHUP, "abc",
+       "3,0,1"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Pane pane(dir, 80, 25);
+    pane.Start(Quote(kProbe) + " pidfile pid " + c.args);
+    if (c.end) {
+      ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("abc"); })) << c.name;
+      pid_t pid = static_cast<pid_t>(std::atoi(testsupport::ReadFile(dir / "pid").c_str()));
+      ASSERT_GT(pid, 0);
+      c.end(pane, pid);
+    }
+    ASSERT_EQ(pane.Status(), c.status) << c.name;
+    EXPECT_FALSE(pane.SttyBefore().empty()) << c.name;
+    EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore()) << c.name;
+    EXPECT_EQ(pane.Rows()[0], c.first_row) << c.name;
+    EXPECT_EQ(pane.Rows()[1], "") << c.name << ": a failure line is shown once";
+    EXPECT_EQ(pane.Cursor(), c.cursor) << c.name;
+  }
+}
+
+TEST(Tmux, KeyDuringALongDisplayStopsIt) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  Pane pane(dir, 80, 25);
+  pane.Start(Quote(kProbe) + " clear stream 100000000");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("line "); }));
+  auto sent = std::chrono::steady_clock::now();
+  pane.Keys("x");
+  ASSERT_EQ(pane.Status(), 3);
+  EXPECT_TRUE(pane.ScreenHas("ABORTED"));
+  // Not a timing test; a stop that takes seconds is a fault all the same.
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
+}
+
+TEST(Tmux, On80x24TheViewFollowsTheCursor) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  std::string lines;
+  for (int i = 1; i <= 25; ++i) lines += "line " + std::to_string(i) + (i < 25 ? "\r\n" : "");
+  testsupport::WriteFile(dir / "lines.txt", lines);
+  Pane pane(dir, 80, 24);
+  pane.Start(Quote(kProbe) + " clear file lines.txt waitkey move 1 1 write X");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("line 25"); }));
+  std::vector<std::string> rows = pane.Rows();
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 2));
+  EXPECT_EQ(pane.Cursor(), "7,23,1");
+  pane.Keys("a");
+  ASSERT_EQ(pane.Status(), 0);
+  rows = pane.Rows();
+  EXPECT_EQ(rows[0], "Xine 1");
+  for (int r = 1; r < 24; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 1));
+}
+
+TEST(Tmux, ResizeRedraws) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  std::string lines;
+  for (int i = 1; i <= 25; ++i) lines += "line " + std::to_string(i) + (i < 25 ? "\r\n" : "");
+  testsupport::WriteFile(dir / "lines.txt", lines);
+  Pane pane(dir, 80, 25);
+  pane.Start(Quote(kProbe) + " clear file lines.txt waitkey");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("line 25"); }));
+  pane.Resize(80, 24);
+  ASSERT_TRUE(WaitFor([&] { return pane.Rows()[0] == "line 2"; })) << pane.Capture();
+  pane.Resize(80, 25);
+  ASSERT_TRUE(WaitFor([&] { return pane.Rows()[0] == "line 1"; })) << pane.Capture();
+  EXPECT_EQ(pane.Rows()[24], "line 25");
+  pane.Keys("a");
+  EXPECT_EQ(pane.Status(), 0);
+}
+
+TEST(Tmux, OutputBeforeTheFirstClearGoesBelowThePrompt) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  Pane pane(dir, 80, 25);
+  pane.Start("printf 'one\\ntwo\\n'; " + Quote(kProbe) + " write hello");
+  ASSERT_EQ(pane.Status(), 0);
+  std::vector<std::string> rows = pane.Rows();
+  EXPECT_EQ(rows[0], "one");
+  EXPECT_EQ(rows[1], "two");
+  EXPECT_EQ(rows[2], "hello");
+  EXPECT_EQ(pane.Cursor(), "5,2,1");
+}
+
+TEST(Tmux, KeysTypedAheadOfStartStayInOrder) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  Pane pane(dir, 80, 25);
+  pane.Start("printf 'ready\\n'; sleep 0.5; " + Quote(kProbe) + " keys 4");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("ready"); }));
+  pane.Keys("a b Up");  // echoed by the terminal while the shell's mode is on
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_EQ(pane.Rows()[1].substr(0, 3), "ab^") << "the terminal's own echo";
+  EXPECT_NE(pane.Rows()[1].find("97 98 0 72"), std::string::npos) << pane.Capture();
+}
+
+TEST(Tmux, NoRawByteOfADisplayFileReachesTheTerminal) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  std::minstd_rand rng(437);
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += static_cast<char>(rng() % 256);
+  bytes += std::string(200, '\x1b');
+  testsupport::WriteFile(dir / "random.bin", bytes);
+  Pane pane(dir, 80, 25);
+  pane.Start(Quote(kProbe) + " clear file random.bin", {}, true);
+  pane.PipeOutput(dir / "out.bin");
+  pane.Go();
+  ASSERT_EQ(pane.Status(), 0);
+  SleepMs(200);
+  pane.StopPipe();
+  std::string out = testsupport::ReadFile(dir / "out.bin");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(termtest::FindForeignBytes(out), "");
+  std::vector<std::string> want = ModelRows(ModelAfter(bytes));
+  std::vector<std::string> got = pane.Rows();
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(got[static_cast<std::size_t>(r)], want[static_cast<std::size_t>(r)]) << "row " << r;
+}
+
+#ifdef MSGSHOW
+const std::string kMsgshow = MSGSHOW;
+
+TEST(TmuxMsgshow, RandomDisplayFileNeverReachesTheTerminalRaw) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  std::minstd_rand rng(1989);
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) {
+    char c = static_cast<char>(rng() % 256);
+    if (c != 26) bytes += c;  // 26 would end the file early
+  }
+  bytes += std::string(100, '\x1b');
+  testsupport::WriteFile(dir / "random.msg", bytes);
+  Pane pane(dir, 80, 25);
+  pane.Start(Quote(kMsgshow) + " random", {}, true);
+  pane.PipeOutput(dir / "out.bin");
+  pane.Go();
+  // Page pauses and key waits in the file take keys; a key otherwise stops
+  // the display, which is fine here.
+  int status = -1;
+  for (int i = 0; i < 100 && status < 0; ++i) {
+    status = pane.Status(200);
+    if (status < 0) pane.Keys("Enter");
+  }
+  ASSERT_EQ(status, 0);
+  SleepMs(200);
+  pane.StopPipe();
+  std::string out = testsupport::ReadFile(dir / "out.bin");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(termtest::FindForeignBytes(out), "");
+  EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore());
+}
+
+TEST(TmuxMsgshow, KeyDuringALongDisplayAbortsIt) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 200000; ++i) text += "`0" + std::string(1, "ABCDEF"[i % 6]) + "line " + std::to_string(i) + "\n";
+  testsupport::WriteFile(dir / "long.msg", text);
+  Pane pane(dir, 80, 25);
+  pane.Start(Quote(kMsgshow) + " long");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("line "); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_TRUE(pane.ScreenHas("Aborted.")) << pane.Capture();
+  EXPECT_FALSE(pane.ScreenHas("line 200000"));
+  EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore());
+}
+
+TEST(TmuxMsgshow, ColourCodesShowAsAnsiColours) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  testsupport::WriteFile(dir / "colours.msg", "`0Cred`1Fwhite on blue\r\n");
+  Pane pane(dir, 80, 25);
+  pane.Start(Quote(kMsgshow) + " colours");
+  ASSERT_EQ(pane.Status(), 0);
+  auto rows = ParseEscapes(pane.Capture(true));
+  ASSERT_GE(rows[0].size(), 4u);
+  EXPECT_EQ(rows[0][0].glyph, "r");
+  EXPECT_EQ(rows[0][0].fg, 91);
+  EXPECT_EQ(rows[0][3].glyph, "w");
+  EXPECT_EQ(rows[0][3].fg, 97);
+  EXPECT_EQ(rows[0][3].bg, 44);
+}
+#endif
+
+}  // namespace
