@@ -84,9 +84,9 @@ static_assert(sizeof(ConfigRec) == kConfigRecSize);
 // menu, logs, message, semaphore, attaches, swap, archiver, protocol, file,
 // script.
 inline constexpr std::array<std::size_t, 13> kPathOffsets = {
-    kDataPathOffset,     kTextPathOffset,      kLanguagePathOffset, kMenuPathOffset,
-    kLogsPathOffset,     kMessagePathOffset,   kSemaphorePathOffset, kAttachesPathOffset,
-    kSwapPathOffset,     kArchiverPathOffset,  kProtocolPathOffset, kFilePathOffset,
+    kDataPathOffset,  kTextPathOffset,     kLanguagePathOffset,  kMenuPathOffset,
+    kLogsPathOffset,  kMessagePathOffset,  kSemaphorePathOffset, kAttachesPathOffset,
+    kSwapPathOffset,  kArchiverPathOffset, kProtocolPathOffset,  kFilePathOffset,
     kScriptPathOffset};
 
 // The file as the program opens it at start and for a save; names match

@@ -19,9 +19,10 @@ void WriteConfigTg(const std::string& dir) {
   ConfigRec rec{};
   rec[cv::kMinorVersionOffset] = 0;
   rec[cv::kMajorVersionOffset] = 3;
-  const char* const paths[] = {"C:\\TG\\DATA\\",   "C:\\TG\\TEXT\\",    "C:\\TG\\LANG\\",   "C:\\TG\\MENUS\\",
-                               "C:\\TG\\LOGS\\",   "C:\\TG\\MSGS\\",    "C:\\TG\\SEMA\\",   "C:\\TG\\ATTACH\\",
-                               "C:\\TG\\SWAP\\",   "C:\\TG\\ARCS\\",    "C:\\TG\\PROTS\\",  "C:\\TG\\FILES\\"};
+  const char* const paths[] = {"C:\\TG\\DATA\\",  "C:\\TG\\TEXT\\",   "C:\\TG\\LANG\\",
+                               "C:\\TG\\MENUS\\", "C:\\TG\\LOGS\\",   "C:\\TG\\MSGS\\",
+                               "C:\\TG\\SEMA\\",  "C:\\TG\\ATTACH\\", "C:\\TG\\SWAP\\",
+                               "C:\\TG\\ARCS\\",  "C:\\TG\\PROTS\\",  "C:\\TG\\FILES\\"};
   for (std::size_t i = 0; i < std::size(paths); ++i) {
     const std::size_t offset = cv::kPathOffsets[i];
     const bool narrow = offset == cv::kArchiverPathOffset || offset == cv::kProtocolPathOffset;

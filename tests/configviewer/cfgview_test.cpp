@@ -32,18 +32,27 @@ constexpr std::size_t kMenuPath = 242;
 constexpr std::size_t kBbsName = 1004;
 
 // Offsets of the thirteen paths in their listed order.
-constexpr std::array<std::size_t, 13> kPaths = {2, 82, 162, 242, 322, 402, 482, 562, 642, 722, 763, 804, 884};
+constexpr std::array<std::size_t, 13> kPaths = {2,   82,  162, 242, 322, 402, 482,
+                                                562, 642, 722, 763, 804, 884};
 
 // One Config.tg record. Every byte the fields do not cover holds a pattern,
 // so a reader that strays into it, or a writer that clears it, shows.
 struct Board {
   int minor = 0, major = 3;
   std::array<std::string, 13> paths = {
-      "C:\\TG\\DATA\\",   "C:\\TG\\TEXT\\",  "C:\\TG\\LANG\\",     "C:\\TG\\MENUS\\", "C:\\TG\\LOGS\\",
-      "C:\\TG\\MSGS\\",   "C:\\TG\\SEMA\\",  "C:\\TG\\ATTACH\\",   "D:\\SWAP\\",
+      "C:\\TG\\DATA\\",
+      "C:\\TG\\TEXT\\",
+      "C:\\TG\\LANG\\",
+      "C:\\TG\\MENUS\\",
+      "C:\\TG\\LOGS\\",
+      "C:\\TG\\MSGS\\",
+      "C:\\TG\\SEMA\\",
+      "C:\\TG\\ATTACH\\",
+      "D:\\SWAP\\",
       "C:\\TG\\ARCHIVERS\\ZIP\\RAR\\ARJ\\LHA\\UC2\\",  // 40 characters: fills the narrow field
-      "C:\\TG\\PROTOCOLS\\ZMODEM\\HSLINK\\YMODEM\\",     // 38 characters
-      "C:\\TG\\FILES\\",  "C:\\TG\\SCRIPTS\\"};
+      "C:\\TG\\PROTOCOLS\\ZMODEM\\HSLINK\\YMODEM\\",   // 38 characters
+      "C:\\TG\\FILES\\",
+      "C:\\TG\\SCRIPTS\\"};
   std::string name = "The Sample Board";
   std::string phone = "+1-555-0100";
   std::string location = "Springfield, USA";
@@ -107,7 +116,8 @@ std::string Menu() {
 }
 
 // Every cell of `row` from `column` for `length` cells has attribute `attr`.
-void ExpectAttr(const Snapshot& s, int column, int row, int length, int attr, const std::string& what) {
+void ExpectAttr(const Snapshot& s, int column, int row, int length, int attr,
+                const std::string& what) {
   for (int c = column; c < column + length; ++c)
     EXPECT_EQ(s.Attr(c, row), attr) << what << " at column " << c << ", row " << row;
 }
@@ -166,7 +176,8 @@ TEST(CfgviewInfo, MinorVersionShowsWithTwoDigits) {
     WriteFile(dir / "Config.tg", b.Bytes());
     RunResult r = Cfgview(dir, "A|\\r|Q");
     ASSERT_FALSE(r.snapshots.empty());
-    EXPECT_EQ(r.snapshots[0].Row(10), std::string("         Telegard version : ") + c.shown) << c.shown;
+    EXPECT_EQ(r.snapshots[0].Row(10), std::string("         Telegard version : ") + c.shown)
+        << c.shown;
   }
 }
 
@@ -258,10 +269,11 @@ TEST(CfgviewEdit, RenameAndMenuPathReachTheFileCutToTheirCapacity) {
   const EditCase cases[] = {
       {"Enter keeps the name", "A|\\r|C|Y|Q", "Current BBS Name :The Sample Board", original},
       {"a 100-character name is shown in full and stored as 80", "A|" + long_name + "\\r|C|Y|Q",
-       "Current BBS Name :" + long_name.substr(0, 62), WithText(original, kBbsName, long_name.substr(0, 80))},
+       "Current BBS Name :" + long_name.substr(0, 62),
+       WithText(original, kBbsName, long_name.substr(0, 80))},
       {"Enter keeps the menu path", "B|\\r|C|Y|Q", ":C:\\TG\\MENUS\\", original},
-      {"a 100-character menu path is stored as 79", "B|" + long_path + "\\r|C|Y|Q", ":" + long_path.substr(0, 79),
-       WithText(original, kMenuPath, long_path.substr(0, 79))},
+      {"a 100-character menu path is stored as 79", "B|" + long_path + "\\r|C|Y|Q",
+       ":" + long_path.substr(0, 79), WithText(original, kMenuPath, long_path.substr(0, 79))},
       {"no trailing backslash is added", "B|" + Typed("E:\\MENU") + "\\r|C|Y|Q", ":E:\\MENU",
        WithText(original, kMenuPath, "E:\\MENU")},
       {"both edits, the key at the prompt taken as the next choice", "A|Board Two\\r|B|X:\\r|C|Y|Q",
@@ -274,7 +286,8 @@ TEST(CfgviewEdit, RenameAndMenuPathReachTheFileCutToTheirCapacity) {
     WriteFile(dir / "Config.tg", original);
     RunResult r = Cfgview(dir, c.keys);
     EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
-    EXPECT_TRUE(AnyRowShows(r, c.shown_row)) << c.what << ": no screen shows \"" << c.shown_row << "\"";
+    EXPECT_TRUE(AnyRowShows(r, c.shown_row))
+        << c.what << ": no screen shows \"" << c.shown_row << "\"";
     EXPECT_EQ(ReadFile(dir / "Config.tg"), c.expected) << c.what;
   }
 
@@ -383,7 +396,8 @@ TEST(CfgviewSave, YesWithoutEditsRewritesTheRecordUnchanged) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     ASSERT_GE(r.snapshots.size(), 2u);
     const Snapshot& s = r.snapshots[1];
-    EXPECT_EQ(s.Row(10), "         If you want to change the data then press Y otherwise hit any key");
+    EXPECT_EQ(s.Row(10),
+              "         If you want to change the data then press Y otherwise hit any key");
     EXPECT_EQ(s.Row(12), "Data has been changed!!!");
     EXPECT_EQ(s.Row(13), "Try to quit and come back in view to verify the changes");
     EXPECT_EQ(s.Row(14), "Press any key to continue...");
@@ -424,7 +438,8 @@ TEST(CfgviewSave, AnyOtherAnswerWritesNothing) {
       }
       EXPECT_FALSE(AnyRowShows(r, "Data has been changed!!!")) << answer;
     }
-    EXPECT_EQ(DirectoryContents(dir.path()), (std::map<std::string, std::string>{{"Config.tg", original}}))
+    EXPECT_EQ(DirectoryContents(dir.path()),
+              (std::map<std::string, std::string>{{"Config.tg", original}}))
         << answer;
   }
 }
@@ -458,7 +473,8 @@ TEST(CfgviewMenu, ChoicesAndIgnoredKeys) {
       {"A", "A|\\r|Q", 10, "         Telegard version : v3.00"},
       {"a", "a|\\r|Q", 10, "         Telegard version : v3.00"},
       {"b", "b|\\r|Q", 1, "         Telegard Current Paths"},
-      {"c", "c|n|Q", 10, "         If you want to change the data then press Y otherwise hit any key"},
+      {"c", "c|n|Q", 10,
+       "         If you want to change the data then press Y otherwise hit any key"},
       {"F7 opens the information", "{f7}|\\r|Q", 10, "         Telegard version : v3.00"},
       {"F8 opens the paths", "{f8}|\\r|Q", 1, "         Telegard Current Paths"},
       {"F9 opens the save question", "{f9}|n|Q", 10,
@@ -542,7 +558,9 @@ TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
     std::map<std::string, std::string> left;  // the directory afterwards
   } cases[] = {
       {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, 2, {}},
-      {"made read-only", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }, 5,
+      {"made read-only",
+       [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); },
+       5,
        {{"Config.tg", original}}},
   };
   for (const auto& c : cases) {
@@ -551,8 +569,8 @@ TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
     // The menu's first wait comes after the load; the change is made before
     // the save question is answered.
     const std::string path = dir / "Config.tg";
-    cfgviewtest::PausedRun r =
-        cfgviewtest::RunPausing(CFGVIEW, dir.path(), "x|A|Renamed\\r|C|Y|Q", 1, [&] { c.change(path); });
+    cfgviewtest::PausedRun r = cfgviewtest::RunPausing(CFGVIEW, dir.path(), "x|A|Renamed\\r|C|Y|Q",
+                                                       1, [&] { c.change(path); });
     if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
     EXPECT_EQ(r.exit_code, c.code) << c.what << "\n" << r.err;
     const std::string message = "Runtime error " + std::to_string(c.code) + " at open config.tg.";

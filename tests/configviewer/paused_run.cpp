@@ -24,8 +24,8 @@ constexpr std::size_t kChunk = 256;
 
 }  // namespace
 
-PausedRun RunPausing(const std::string& program, const std::string& cwd, const std::string& keys, int after,
-                     const std::function<void()>& between) {
+PausedRun RunPausing(const std::string& program, const std::string& cwd, const std::string& keys,
+                     int after, const std::function<void()>& between) {
   PausedRun result;
   testsupport::TempDir scratch;
   const std::string fifo = scratch / "snapshots";
@@ -42,9 +42,9 @@ PausedRun RunPausing(const std::string& program, const std::string& cwd, const s
     return result;
   }
 
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + cwd, "SYSOPKIT_CONSOLE=headless",
-                                  "SYSOPKIT_SNAPSHOT=" + fifo, "SYSOPKIT_KEYS=" + keys,
-                                  "SYSOPKIT_CLOCK=2000-01-01 00:00:00"};
+  std::vector<std::string> env = {
+      "PATH=/usr/bin:/bin",        "HOME=" + cwd,           "SYSOPKIT_CONSOLE=headless",
+      "SYSOPKIT_SNAPSHOT=" + fifo, "SYSOPKIT_KEYS=" + keys, "SYSOPKIT_CLOCK=2000-01-01 00:00:00"};
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -23,7 +23,7 @@ struct PausedRun {
 // can take the keys of its next wait: the snapshots go through a pipe too
 // small to hold one whole snapshot, so the program stays blocked in writing
 // the next one until this side reads it.
-PausedRun RunPausing(const std::string& program, const std::string& cwd, const std::string& keys, int after,
-                     const std::function<void()>& between);
+PausedRun RunPausing(const std::string& program, const std::string& cwd, const std::string& keys,
+                     int after, const std::function<void()>& between);
 
 }  // namespace cfgviewtest
