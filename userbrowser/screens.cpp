@@ -50,7 +50,8 @@ std::string Number(std::int16_t n) { return std::to_string(n); }
 
 void WritePercent(std::int16_t part) {
   // No records: nothing to divide by, so the share is shown as 0.00.
-  double value = TotalUsers == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(TotalUsers) * 100.0;
+  double value =
+      TotalUsers == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(TotalUsers) * 100.0;
   Write(FormatPercent(value));
 }
 
@@ -161,10 +162,17 @@ void ShowMainMenu() {
   WriteLine();
   WriteLine("Press A, B or Q please");
   switch (KeyWait(MenuKey)) {
-    case 'A': ShowUsersSummary(); break;
-    case 'B': BrowseUsers(); break;
-    case 'Q': QuitRequested = true; break;
-    default: break;
+    case 'A':
+      ShowUsersSummary();
+      break;
+    case 'B':
+      BrowseUsers();
+      break;
+    case 'Q':
+      QuitRequested = true;
+      break;
+    default:
+      break;
   }
 }
 
@@ -210,10 +218,19 @@ void BrowseUsers() {
     std::uint8_t key = KeyWait(BrowserKey);
     if (key == 'Q') break;
     switch (key) {
-      case '[': case '-': --CurrentRecord; break;
-      case ']': case '+': ++CurrentRecord; break;
-      case 'E': EditUserFlags(); break;
-      default: break;
+      case '[':
+      case '-':
+        --CurrentRecord;
+        break;
+      case ']':
+      case '+':
+        ++CurrentRecord;
+        break;
+      case 'E':
+        EditUserFlags();
+        break;
+      default:
+        break;
     }
     if (CurrentRecord < 0) CurrentRecord = 0;
     if (CurrentRecord >= TotalUsers) CurrentRecord = static_cast<std::int16_t>(TotalUsers - 1);

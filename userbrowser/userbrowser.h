@@ -19,7 +19,7 @@ extern files::File UserFile;     // open during the counting pass and the browse
 extern UserRec CurrentUser;      // the one record in memory: reads fill it
 extern std::int16_t TotalUsers;  // records found by the last counting pass
 extern std::int16_t MaleUsers;
-extern std::int16_t FemaleUsers;  // always TotalUsers - MaleUsers
+extern std::int16_t FemaleUsers;    // always TotalUsers - MaleUsers
 extern std::int16_t CurrentRecord;  // the browser's record, from 0
 extern bool QuitRequested;
 

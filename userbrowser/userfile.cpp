@@ -38,7 +38,8 @@ void CountUsers() {
     std::int64_t batch = std::min<std::int64_t>(whole - total, kRecordsPerRead);
     std::size_t bytes = static_cast<std::size_t>(batch) * kUserRecSize;
     Check(UserFile.Read(count_buffer.data(), bytes), "read");
-    for (std::size_t at = kSexOffset; at < bytes; at += kUserRecSize) male += count_buffer[at] == kMale;
+    for (std::size_t at = kSexOffset; at < bytes; at += kUserRecSize)
+      male += count_buffer[at] == kMale;
     std::memcpy(CurrentUser.data(), count_buffer.data() + bytes - kUserRecSize, kUserRecSize);
     total += batch;
   }

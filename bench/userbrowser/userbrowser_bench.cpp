@@ -29,11 +29,13 @@ class Board {
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
     std::string bytes(static_cast<std::size_t>(kRecords) * userbrowser::kUserRecSize, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31u + 7u) & 0xFFu);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 31u + 7u) & 0xFFu);
     for (std::size_t n = 0; n < kRecords; ++n)
       bytes[n * userbrowser::kUserRecSize + userbrowser::kSexOffset] = n % 3 ? 'M' : 'F';
     int fd = ::open((path_ + "/users.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::close(fd) != 0)
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::close(fd) != 0)
       throw std::runtime_error("cannot write users.dat");
   }
   ~Board() {
@@ -69,7 +71,8 @@ void RunInBoard(std::vector<std::string> argv, std::vector<std::string> env) {
     ::_exit(127);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
     throw std::runtime_error("run of " + argv[0] + " failed");
 }
 
@@ -82,7 +85,8 @@ void BM_CountUsers(benchmark::State& state) {
     benchmark::DoNotOptimize(userbrowser::MaleUsers);
   }
   std::filesystem::current_path(old);
-  if (userbrowser::TotalUsers != kRecords || userbrowser::MaleUsers != 21844) state.SkipWithError("wrong counts");
+  if (userbrowser::TotalUsers != kRecords || userbrowser::MaleUsers != 21844)
+    state.SkipWithError("wrong counts");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords *
                           static_cast<std::int64_t>(userbrowser::kUserRecSize));
 }
@@ -95,7 +99,8 @@ void BM_ReadFloor(benchmark::State& state) {
   for (auto _ : state) {
     int fd = ::open(path.c_str(), O_RDWR);
     ssize_t n;
-    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) benchmark::DoNotOptimize(buffer.data());
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
+      benchmark::DoNotOptimize(buffer.data());
     ::close(fd);
   }
 }

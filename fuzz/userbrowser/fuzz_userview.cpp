@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ub::TotalUsers == static_cast<std::int16_t>(records), "TotalUsers %d", ub::TotalUsers);
   FUZZ_CHECK(ub::MaleUsers == static_cast<std::int16_t>(male), "MaleUsers %d", ub::MaleUsers);
   FUZZ_CHECK(ub::MaleUsers + ub::FemaleUsers == ub::TotalUsers, "counts do not add up");
-  FUZZ_CHECK(ub::CurrentRecord >= 0 && ub::CurrentRecord < ub::TotalUsers, "record %d", ub::CurrentRecord);
+  FUZZ_CHECK(ub::CurrentRecord >= 0 && ub::CurrentRecord < ub::TotalUsers, "record %d",
+             ub::CurrentRecord);
   std::string expected = input;
   const std::size_t edited = records > 1 ? 1 : 0;
   expected[edited * ub::kUserRecSize + ub::kStatusFlagsOffset] ^= static_cast<char>(kSavedToggles);

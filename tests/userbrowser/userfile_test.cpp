@@ -1,8 +1,8 @@
 // The users.dat layer in-process: the status-flag save leaves every other
 // byte of the record as it is on disk now, not as it was read, so another
 // node's changes to the same record survive.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
@@ -80,11 +80,22 @@ TEST(UserFile, FormatPercentTakesTwelveDigitsThenRoundsHalfUp) {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{0.0, "0.00"}, {100.0, "100.00"}, {3.125, "3.13"}, {0.125, "0.13"},
-                        {0.005, "0.01"}, {0.004999999999999, "0.01"}, {0.00499999999, "0.00"},
-                        {99.995, "100.00"}, {9.995, "10.00"}, {1.0 / 3 * 100, "33.33"},
-                        {2.0 / 3 * 100, "66.67"}, {1e-300, "0.00"}, {12345.678, "12345.68"},
-                        {1e15, "1000000000000000.00"}, {-3.125, "-3.13"}, {-0.001, "0.00"}}) {
+  for (const Case& c : {Case{0.0, "0.00"},
+                        {100.0, "100.00"},
+                        {3.125, "3.13"},
+                        {0.125, "0.13"},
+                        {0.005, "0.01"},
+                        {0.004999999999999, "0.01"},
+                        {0.00499999999, "0.00"},
+                        {99.995, "100.00"},
+                        {9.995, "10.00"},
+                        {1.0 / 3 * 100, "33.33"},
+                        {2.0 / 3 * 100, "66.67"},
+                        {1e-300, "0.00"},
+                        {12345.678, "12345.68"},
+                        {1e15, "1000000000000000.00"},
+                        {-3.125, "-3.13"},
+                        {-0.001, "0.00"}}) {
     EXPECT_EQ(ub::FormatPercent(c.value), c.text) << c.value;
   }
 }

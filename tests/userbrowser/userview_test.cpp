@@ -1,8 +1,8 @@
 // USERVIEW end to end: the menu, the summary and its rounding, the browser's
 // labels and marks, clamping, the flag editor's keys, the save question, and
 // every failure leaving users.dat as it was.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,7 +41,8 @@ struct User {
 
   std::string Bytes(std::size_t index) const {
     std::string r(kRecordSize, '\0');
-    for (std::size_t i = 0; i < kRecordSize; ++i) r[i] = static_cast<char>(1 + (i * 7 + index * 31) % 250);
+    for (std::size_t i = 0; i < kRecordSize; ++i)
+      r[i] = static_cast<char>(1 + (i * 7 + index * 31) % 250);
     r[0] = static_cast<char>(name_len >= 0 ? name_len : static_cast<int>(name.size()));
     r.replace(1, name.size(), name);
     r[37] = static_cast<char>(real.size());
@@ -80,14 +81,18 @@ std::string Rows(int leading_blank_rows, const std::vector<std::string>& rows) {
   return s;
 }
 
-const std::string kMenu = Rows(9, {"         Users.dat Demo", "    ** Menu **", " A.  Show Users Summary",
-                                   " B.  Show User Stats", " Q.  Quit", "", "Press A, B or Q please"});
+const std::string kMenu =
+    Rows(9, {"         Users.dat Demo", "    ** Menu **", " A.  Show Users Summary",
+             " B.  Show User Stats", " Q.  Quit", "", "Press A, B or Q please"});
 
-std::string Summary(int total, int male, int female, const std::string& male_pct, const std::string& female_pct) {
-  return Rows(9, {"         Users Summary", "Total number of Users :" + std::to_string(total),
-                  "     Total Male Users :" + std::to_string(male) + " " + male_pct + "% of total users",
-                  "   Total Female Users :" + std::to_string(female) + " " + female_pct + "% of total users",
-                  "Press any key to continue..."});
+std::string Summary(int total, int male, int female, const std::string& male_pct,
+                    const std::string& female_pct) {
+  return Rows(
+      9,
+      {"         Users Summary", "Total number of Users :" + std::to_string(total),
+       "     Total Male Users :" + std::to_string(male) + " " + male_pct + "% of total users",
+       "   Total Female Users :" + std::to_string(female) + " " + female_pct + "% of total users",
+       "Press any key to continue..."});
 }
 
 // The four flag lines with marks for `flags`, and with the editor's letters.
@@ -109,24 +114,31 @@ std::vector<std::string> FlagLines(std::uint8_t flags, bool letters) {
   return lines;
 }
 
-const std::string kBrowsePrompt = "   Press [, ] for next, previous record or E to edit that user (Q to quit)";
-const std::string kEditPrompt = "   Enter A-H to toggle the flag on or off for this user, Q to end edit mode";
+const std::string kBrowsePrompt =
+    "   Press [, ] for next, previous record or E to edit that user (Q to quit)";
+const std::string kEditPrompt =
+    "   Enter A-H to toggle the flag on or off for this user, Q to end edit mode";
 const std::string kSavePrompt = "         Save the changes? (if any) (Y or N)";
 
 std::string Browser(int label, int total, const User& u, std::uint8_t flags) {
-  std::vector<std::string> rows = {"User Stats - user #" + std::to_string(label) + " of " + std::to_string(total),
-                                   "User Name :" + u.name, "Real Name :" + u.real,
-                                   "User Status flags (IF X then its set for this user)"};
+  std::vector<std::string> rows = {
+      "User Stats - user #" + std::to_string(label) + " of " + std::to_string(total),
+      "User Name :" + u.name, "Real Name :" + u.real,
+      "User Status flags (IF X then its set for this user)"};
   for (auto& l : FlagLines(flags, false)) rows.push_back(l);
   rows.push_back(kBrowsePrompt);
   return Rows(9, rows);
 }
-std::string Browser(int label, int total, const User& u) { return Browser(label, total, u, u.flags); }
+std::string Browser(int label, int total, const User& u) {
+  return Browser(label, total, u, u.flags);
+}
 
-std::string Editor(int label, int total, const User& u, std::uint8_t flags, bool save_question = false) {
-  std::vector<std::string> rows = {"User Stats - user #" + std::to_string(label) + " of " + std::to_string(total),
-                                   "User Name :" + u.name, "Real Name :" + u.real,
-                                   "User Status flags (IF X then its set for this user)"};
+std::string Editor(int label, int total, const User& u, std::uint8_t flags,
+                   bool save_question = false) {
+  std::vector<std::string> rows = {
+      "User Stats - user #" + std::to_string(label) + " of " + std::to_string(total),
+      "User Name :" + u.name, "Real Name :" + u.real,
+      "User Status flags (IF X then its set for this user)"};
   for (auto& l : FlagLines(flags, true)) rows.push_back(l);
   rows.push_back(kBrowsePrompt);
   rows.push_back(kEditPrompt);
@@ -209,15 +221,18 @@ TEST(UserviewSummary, CountsAndPercentages) {
       {"2 of 3", WithSexes("FMM"), 3, 2, 1, "66.67", "33.33"},
       {"1 of 32 rounds half up", WithSexes("M" + Repeat('F', 31)), 32, 1, 31, "3.13", "96.88"},
       {"5 of 32", WithSexes(Repeat('M', 5) + Repeat('F', 27)), 32, 5, 27, "15.63", "84.38"},
-      {"1 of 800, 0.125 after 12 digits", WithSexes("M" + Repeat('F', 799)), 800, 1, 799, "0.13", "99.88"},
+      {"1 of 800, 0.125 after 12 digits", WithSexes("M" + Repeat('F', 799)), 800, 1, 799, "0.13",
+       "99.88"},
       {"1 of 6", WithSexes("FFMFFF"), 6, 1, 5, "16.67", "83.33"},
       {"1 of 7", WithSexes("FFFFFFM"), 7, 1, 6, "14.29", "85.71"},
       {"1 of 8", WithSexes("MFFFFFFF"), 8, 1, 7, "12.50", "87.50"},
       {"all male", WithSexes("MMMM"), 4, 4, 0, "100.00", "0.00"},
       {"all female", WithSexes("FF"), 2, 0, 2, "0.00", "100.00"},
       {"no records", {}, 0, 0, 0, "0.00", "0.00"},
-      {"only an upper-case M is male", WithSexes(std::string("mF \0M", 5) + "\xFF" "X"), 7, 1, 6, "14.29",
-       "85.71"},
+      {"only an upper-case M is male",
+       WithSexes(std::string("mF \0M", 5) + "\xFF"
+                                            "X"),
+       7, 1, 6, "14.29", "85.71"},
       {"deleted and empty records counted", deleted, 3, 2, 1, "66.67", "33.33"},
   };
   for (const Case& c : cases) {
@@ -228,7 +243,8 @@ TEST(UserviewSummary, CountsAndPercentages) {
     auto r = Userview(dir, "A|Q");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     ASSERT_EQ(r.snapshots.size(), 2u);
-    EXPECT_EQ(r.snapshots[0].Screen(), Summary(c.total, c.male, c.female, c.male_pct, c.female_pct));
+    EXPECT_EQ(r.snapshots[0].Screen(),
+              Summary(c.total, c.male, c.female, c.male_pct, c.female_pct));
     EXPECT_EQ(r.snapshots[1].Screen(), kMenu);
     EXPECT_EQ(ReadFile(dir / "users.dat"), file);
   }
@@ -244,10 +260,22 @@ TEST(UserviewSummary, Colours) {
     int column, row, attr;
   };
   // "     Total Male Users :1 33.33% of total users"
-  for (const Cell& c : std::vector<Cell>{{10, 10, 0x0E}, {1, 11, 0x0B}, {23, 11, 0x0B}, {24, 11, 0x0F},
-                                         {6, 12, 0x0B}, {23, 12, 0x0B}, {24, 12, 0x0F}, {25, 12, 0x0F},
-                                         {26, 12, 0x0E}, {30, 12, 0x0E}, {31, 12, 0x0A}, {46, 12, 0x0A},
-                                         {24, 13, 0x0F}, {26, 13, 0x0E}, {31, 13, 0x0A}, {1, 14, 0x0C},
+  for (const Cell& c : std::vector<Cell>{{10, 10, 0x0E},
+                                         {1, 11, 0x0B},
+                                         {23, 11, 0x0B},
+                                         {24, 11, 0x0F},
+                                         {6, 12, 0x0B},
+                                         {23, 12, 0x0B},
+                                         {24, 12, 0x0F},
+                                         {25, 12, 0x0F},
+                                         {26, 12, 0x0E},
+                                         {30, 12, 0x0E},
+                                         {31, 12, 0x0A},
+                                         {46, 12, 0x0A},
+                                         {24, 13, 0x0F},
+                                         {26, 13, 0x0E},
+                                         {31, 13, 0x0A},
+                                         {1, 14, 0x0C},
                                          {28, 14, 0x0C}}) {
     EXPECT_EQ(s.Attr(c.column, c.row), c.attr) << c.column << "," << c.row;
   }
@@ -292,8 +320,10 @@ TEST(UserviewBrowser, LabelsNamesAndMarksForEachFlagByte) {
                                                 0x40, 0x80, 0xFF, 0xA5, 0x5A, 0x81};
   std::vector<User> users;
   for (std::size_t i = 0; i < flag_bytes.size(); ++i) {
-    users.push_back({.name = "User " + std::to_string(i), .real = "Real " + std::to_string(i * 11),
-                     .sex = i % 2 ? 'M' : 'F', .flags = flag_bytes[i]});
+    users.push_back({.name = "User " + std::to_string(i),
+                     .real = "Real " + std::to_string(i * 11),
+                     .sex = i % 2 ? 'M' : 'F',
+                     .flags = flag_bytes[i]});
   }
   TempDir dir;
   const std::string file = UsersFile(users);
@@ -341,7 +371,8 @@ TEST(UserviewBrowser, BracketsClampAtBothEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     std::vector<User> users;
-    for (std::size_t i = 0; i < c.records; ++i) users.push_back({.name = "N" + std::to_string(i), .flags = 0});
+    for (std::size_t i = 0; i < c.records; ++i)
+      users.push_back({.name = "N" + std::to_string(i), .flags = 0});
     TempDir dir;
     const std::string file = UsersFile(users);
     WriteFile(dir / "users.dat", file);
@@ -350,8 +381,8 @@ TEST(UserviewBrowser, BracketsClampAtBothEnds) {
     ASSERT_EQ(r.snapshots.size(), c.labels.size() + 2);
     for (std::size_t i = 0; i < c.labels.size(); ++i) {
       const int label = c.labels[i];
-      EXPECT_EQ(r.snapshots[i].Screen(),
-                Browser(label, static_cast<int>(c.records), users[static_cast<std::size_t>(label - 1)]))
+      EXPECT_EQ(r.snapshots[i].Screen(), Browser(label, static_cast<int>(c.records),
+                                                 users[static_cast<std::size_t>(label - 1)]))
           << "snapshot " << i;
     }
     EXPECT_EQ(ReadFile(dir / "users.dat"), file);
@@ -398,17 +429,32 @@ TEST(UserviewEditor, EachKeyTogglesItsFlagAndYSavesThatByteOnly) {
     std::uint8_t bit;
   };
   const std::vector<Case> cases = {
-      {"A", 0x01}, {"B", 0x04}, {"C", 0x10}, {"D", 0x40}, {"E", 0x02}, {"F", 0x08}, {"G", 0x20}, {"H", 0x80},
-      {"a", 0x01}, {"f", 0x08}, {"h", 0x80},
+      {"A", 0x01},
+      {"B", 0x04},
+      {"C", 0x10},
+      {"D", 0x40},
+      {"E", 0x02},
+      {"F", 0x08},
+      {"G", 0x20},
+      {"H", 0x80},
+      {"a", 0x01},
+      {"f", 0x08},
+      {"h", 0x80},
       // Extended keys act through their second code.
-      {"{up}", 0x80}, {"{home}", 0x20}, {"{f7}", 0x01}, {"{f8}", 0x04}, {"{f9}", 0x10}, {"{f10}", 0x40},
+      {"{up}", 0x80},
+      {"{home}", 0x20},
+      {"{f7}", 0x01},
+      {"{f8}", 0x04},
+      {"{f9}", 0x10},
+      {"{f10}", 0x40},
   };
   for (std::uint8_t start : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x5A}}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.key + " from " + std::to_string(start));
-      const std::vector<User> users = {{.name = "First", .flags = 0x33},
-                                       {.name = "Second", .real = "Her Name", .sex = 'F', .flags = start},
-                                       {.name = "Third", .flags = 0xCC}};
+      const std::vector<User> users = {
+          {.name = "First", .flags = 0x33},
+          {.name = "Second", .real = "Her Name", .sex = 'F', .flags = start},
+          {.name = "Third", .flags = 0xCC}};
       TempDir dir;
       const std::string file = UsersFile(users);
       WriteFile(dir / "users.dat", file);
@@ -444,7 +490,8 @@ TEST(UserviewEditor, ColoursOfLettersPromptsAndRedrawnMarks) {
     EXPECT_EQ(after_toggle.Attr(34, row), 0x09);
   }
   // Every mark is redrawn in the editor's colour, set or not.
-  for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(after_toggle.Attr(kMarkColumn[bit], kMarkRow[bit]), 0x0E) << bit;
+  for (int bit = 0; bit < 8; ++bit)
+    EXPECT_EQ(after_toggle.Attr(kMarkColumn[bit], kMarkRow[bit]), 0x0E) << bit;
   EXPECT_EQ(after_toggle.Text(5, 14, 1), "X");
   EXPECT_EQ(after_toggle.Text(37, 14, 1), "X");
   EXPECT_EQ(after_toggle.Attr(4, 19), 0x0E);
@@ -490,17 +537,26 @@ TEST(UserviewEditor, OnlyYAtTheSaveQuestionWrites) {
     bool browser_shown;  // the browser waits again before the menu
   };
   const std::vector<Case> cases = {
-      {"N", false, true},     {"n", false, true},        {"\\r", false, true},     {"\\e", false, true},
-      {" ", false, true},     {"5", false, true},        {"M", false, true},       {"a", false, true},
-      {"y", true, true},      {"Y", true, true},
+      {"N", false, true},
+      {"n", false, true},
+      {"\\r", false, true},
+      {"\\e", false, true},
+      {" ", false, true},
+      {"5", false, true},
+      {"M", false, true},
+      {"a", false, true},
+      {"y", true, true},
+      {"Y", true, true},
       // Keys above N are ignored: the question waits on.
-      {"O|Y", true, true},    {"z|X|Q|n", false, true},
+      {"O|Y", true, true},
+      {"z|X|Q|n", false, true},
       // O ends the wait because Y is already waiting; Y then reaches the
       // browser, which does not take it.
       {"OY", false, true},
       // An extended key means no; its second code goes to the browser: H is
       // ignored there, Page-Down's Q leaves the browser.
-      {"{up}", false, true},  {"{pgdn}", false, false},
+      {"{up}", false, true},
+      {"{pgdn}", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -564,7 +620,8 @@ TEST(UserviewFailures, EachFailureEndsTheRunAndLeavesTheFileAsItWas) {
     const auto before = DirectoryContents(dir.path());
     auto r = Userview(dir, c.keys + "|Q|Q");
     EXPECT_EQ(r.exit_code, c.code);
-    const std::string message = "Runtime error " + std::to_string(c.code) + " at " + c.place + " users.dat.";
+    const std::string message =
+        "Runtime error " + std::to_string(c.code) + " at " + c.place + " users.dat.";
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     ASSERT_FALSE(r.snapshots.empty());
     EXPECT_NE(r.last().Screen().find(message), std::string::npos) << r.last().Screen();
@@ -591,7 +648,8 @@ TEST(UserviewFailures, FailedSaveIsDiskWriteError) {
     ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
     struct rlimit rl = {limit, limit};
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0 || ::setrlimit(RLIMIT_FSIZE, &rl) != 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    if (err < 0 || ::setrlimit(RLIMIT_FSIZE, &rl) != 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(126);
     ::dup2(err, 2);
     std::string keys = "SYSOPKIT_KEYS=B|]|]|E|A|Q|Y|Q|Q";
     std::string console = "SYSOPKIT_CONSOLE=headless";
