@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int64_t kFrameMs = 16;      // about 60 frames a second
 constexpr std::int64_t kKeyCheckMs = 2;    // keyboard look-ups while busy
-constexpr int kCallsPerClockRead = 16;     // output or key polls between clock reads
+constexpr int kCallsPerClockRead = 64;     // output or key polls between clock reads
 constexpr int kCursorReportWaitMs = 200;   // a terminal that never answers
 constexpr int kWakeMs = 500;               // a key wait looks up from time to time
 
@@ -72,9 +72,9 @@ class TerminalBackend final : public Backend {
   }
 
   void PollKeys(Screen&, KeyQueue& keys) override {
-    MoveArrived(keys);
     if (--poll_countdown_ > 0) return;
     poll_countdown_ = kCallsPerClockRead;
+    MoveArrived(keys);
     std::int64_t now = NowMs();
     if (now - last_check_ < kKeyCheckMs) return;
     CheckInput(now, keys);
@@ -124,6 +124,7 @@ class TerminalBackend final : public Backend {
         CheckInput(NowMs(), arrived_);
       }
     }
+    // ReadyForBursts below lets the next poll hand over what arrived.
     if (gone_) {
       timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
       nanosleep(&ts, nullptr);
@@ -224,6 +225,7 @@ class TerminalBackend final : public Backend {
 
   void Frame(std::int64_t now) {
     CheckInput(now, arrived_);  // the keyboard is looked at before every frame
+    if (!arrived_.empty()) poll_countdown_ = 1;  // handed over at the next poll
     if (g_resized) {
       g_resized = 0;
       int columns = 0, rows = 0;
