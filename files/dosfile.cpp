@@ -67,7 +67,7 @@ bool IsDirectory(const std::string& path) {
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 int OpenChecked(const std::string& path, int flags, mode_t mode, int* fd_out) {
-  int fd;
+  int fd = -1;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
@@ -177,7 +177,7 @@ int File::OpenRead(std::string_view dos_path) {
   if (fd_ >= 0) Close();
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error) return r.error;
-  int fd;
+  int fd = -1;
   if (int e = OpenChecked(r.path, O_RDONLY, 0, &fd)) return e;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -197,7 +197,7 @@ int File::OpenReadWrite(std::string_view dos_path) {
   struct stat st;
   if (::stat(r.path.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return kAccessDenied;
-  int fd;
+  int fd = -1;
   if (int e = OpenChecked(r.path, O_RDWR, 0, &fd)) return e;
   fd_ = fd;
   position_ = 0;
@@ -214,7 +214,7 @@ int File::Create(std::string_view dos_path) {
     if (::stat(r.path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st)))
       return kAccessDenied;
   }
-  int fd;
+  int fd = -1;
   if (int e = OpenChecked(r.path, O_RDWR | O_CREAT | O_TRUNC, 0666, &fd)) return e;
   fd_ = fd;
   position_ = 0;
