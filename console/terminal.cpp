@@ -134,6 +134,10 @@ class TerminalBackend final : public Backend {
 
   void Stop(Screen& screen) override {
     if (stopped_) return;
+    // The last frame repaints everything the program wrote: Ctrl-C makes
+    // the terminal driver throw away output still queued, so what the
+    // renderer believes is shown may be missing.
+    renderer_.Invalidate();
     Frame(NowMs());
     frame_.clear();
     renderer_.AppendExit(screen, frame_);
