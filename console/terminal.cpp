@@ -155,12 +155,13 @@ class TerminalBackend final : public Backend {
     if (stopped_ || !screen_) return;
     stopped_ = 1;
     if (in_frame_) {
-      // A frame was being written: cancel any sequence it left unfinished
-      // and draw everything again.
+      // A frame was being written: cancel any sequence it left unfinished.
       static const char kCancel = '\x18';
       tty_.WriteAll(&kCancel, 1);
-      renderer_.Invalidate();
     }
+    // Everything is drawn again, as in Stop (Ctrl-\\ also throws queued
+    // output away).
+    renderer_.Invalidate();
     frame_.clear();
     renderer_.Render(*screen_, frame_);
     renderer_.AppendExit(*screen_, frame_);
