@@ -457,6 +457,21 @@ TEST(Tmux, NoRawByteOfADisplayFileReachesTheTerminal) {
   for (int r = 0; r < 25; ++r) EXPECT_EQ(got[static_cast<std::size_t>(r)], want[static_cast<std::size_t>(r)]) << "row " << r;
 }
 
+// A terminal that never answers the cursor-position question: script(1)
+// gives the program a terminal whose output goes to a file, so nobody
+// answers. Start-up goes on after a short wait and the text is drawn.
+TEST(Pty, TerminalThatNeverAnswersDoesNotStallStartUp) {
+  if (Sh("command -v script >/dev/null").code != 0) GTEST_SKIP() << "script is not installed";
+  TempDir dir;
+  auto start = std::chrono::steady_clock::now();
+  ShResult r = Sh("cd " + Quote(dir.path()) + " && env -u SYSOPKIT_CONSOLE script -qfc " +
+                  Quote(Quote(kProbe) + " write hello") + " /dev/null < /dev/null");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_NE(r.out.find("hello"), std::string::npos) << r.out;
+  EXPECT_EQ(termtest::FindForeignBytes(r.out), "");
+}
+
 #ifdef MSGSHOW
 const std::string kMsgshow = MSGSHOW;
 
