@@ -69,6 +69,8 @@ class TerminalBackend final : public Backend {
     output_countdown_ = kCallsPerClockRead;
     std::int64_t now = NowMs();
     if (now - last_frame_ >= kFrameMs) Frame(now);
+    // A key poll after a stretch of output looks at the terminal at once.
+    if (now - last_check_ >= kKeyCheckMs) poll_countdown_ = 1;
   }
 
   void PollKeys(Screen&, KeyQueue& keys) override {
