@@ -9,7 +9,6 @@
 namespace viewer {
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kSemicolon = 59;
 
@@ -80,7 +79,8 @@ void LocateConfigFile() {
   // Every TG, TELEGARD or BBS counts; the last in the environment wins.
   const std::string_view names[] = {"TG", "TELEGARD", "BBS"};
   std::optional<std::string> directory;
-  for (int i = 1; i <= console::EnvCount(); ++i) {
+  const int count = console::EnvCount();
+  for (int i = 1; i <= count; ++i) {
     std::string variable = console::EnvStr(i);
     std::size_t equals = variable.find('=');
     if (equals == std::string::npos) continue;

@@ -193,8 +193,17 @@ const Text& MacroValue(std::string_view key) {
   return MacroTable[static_cast<std::size_t>(i)];
 }
 
+const std::array<Text, kMacroCount>& BuiltInValues() {
+  static const std::array<Text, kMacroCount> table = [] {
+    std::array<Text, kMacroCount> t;
+    for (std::size_t i = 0; i < kMacroCount; ++i) t[i] = Text(kMacroDefaults[i].value);
+    return t;
+  }();
+  return table;
+}
+
 void InitMacroTable() {
-  for (std::size_t i = 0; i < kMacroCount; ++i) MacroTable[i] = Text(kMacroDefaults[i].value);
+  MacroTable = BuiltInValues();
   console::ClearScreen();
   LocateConfigFile();
   if (!ConfigFileName.empty() && FileExists(ConfigFileName)) ReadConfigFile();

@@ -23,6 +23,9 @@ struct MacroDefault {
 // The keys in table order with their built-in values.
 extern const std::array<MacroDefault, kMacroCount> kMacroDefaults;
 
+// The built-in values as texts, in table order (made once, on first use).
+const std::array<Text, kMacroCount>& BuiltInValues();
+
 // The table itself; InitMacroTable is its only writer.
 extern std::array<Text, kMacroCount> MacroTable;
 

@@ -3,9 +3,11 @@
 // nothing is allocated while a display runs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace viewer {
@@ -18,13 +20,17 @@ class Text {
   Text(std::string_view s) { Append(s); }  // NOLINT: texts convert freely, as in the viewer
 
   void Append(std::string_view s) {
-    for (char c : s) Append(c);
+    std::size_t n = std::min(s.size(), kCapacity - length_);
+    if (n != 0) std::memcpy(chars_.data() + length_, s.data(), n);
+    length_ = static_cast<std::uint8_t>(length_ + n);
   }
   void Append(char c) {
     if (length_ < kCapacity) chars_[length_++] = c;
   }
   void Append(std::size_t count, char c) {
-    for (std::size_t i = 0; i < count; ++i) Append(c);
+    std::size_t n = std::min(count, kCapacity - length_);
+    if (n != 0) std::memset(chars_.data() + length_, c, n);
+    length_ = static_cast<std::uint8_t>(length_ + n);
   }
   void Clear() { length_ = 0; }
 

@@ -17,10 +17,7 @@ namespace {
 
 using testsupport::TempDir;
 
-void ResetTable() {
-  for (std::size_t i = 0; i < viewer::kMacroCount; ++i)
-    viewer::MacroTable[i] = viewer::Text(viewer::kMacroDefaults[i].value);
-}
+void ResetTable() { viewer::MacroTable = viewer::BuiltInValues(); }
 
 // The entries whose value differs from the built-in one.
 std::map<std::string, std::string> Changed() {
