@@ -1,0 +1,165 @@
+// The renderer over any screen contents: whatever bytes a display file,
+// user name or voting answer puts on the screen, the terminal receives only
+// the renderer's own sequences (cursor moves, SGR, erase, insert line,
+// scroll margins, cursor visibility), CR, LF, BEL and UTF-8 glyphs of code
+// page 437, and it ends up showing the model.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/renderer.h"
+#include "console/screen.h"
+#include "fuzz/support/inprocess.h"
+#include "fuzz/terminal/screenops.h"
+#include "tests/terminal/fake_terminal.h"
+
+namespace {
+
+const std::set<std::string, std::less<>>& GlyphTexts() {
+  static const auto* glyphs = [] {
+    auto* s = new std::set<std::string, std::less<>>;
+    for (int b = 0; b < 256; ++b) s->insert(std::string(console::Cp437Utf8(static_cast<std::uint8_t>(b))));
+    return s;
+  }();
+  return *glyphs;
+}
+
+bool IsSgrParameter(int p) {
+  return p == 0 || p == 5 || p == 25 || (p >= 30 && p <= 37) || (p >= 40 && p <= 47) ||
+         (p >= 90 && p <= 97) || (p >= 100 && p <= 107);
+}
+
+// "" when `s` holds only what the renderer may send, else what is wrong.
+std::string Grammar(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == '\r' || b == '\n' || b == '\a' || (b >= 0x20 && b < 0x7F)) {
+      ++i;
+      continue;
+    }
+    if (b == 0x1B) {
+      if (i + 1 >= s.size() || s[i + 1] != '[') return "ESC without [ at " + std::to_string(i);
+      std::size_t j = i + 2;
+      const bool private_mode = j < s.size() && s[j] == '?';
+      if (private_mode) ++j;
+      int params[4];
+      int count = 0;
+      bool empty = true;
+      while (j < s.size()) {
+        if (s[j] >= '0' && s[j] <= '9') {
+          if (empty) {
+            if (count == 4) return "too many parameters at " + std::to_string(i);
+            params[count++] = 0;
+            empty = false;
+          }
+          params[count - 1] = params[count - 1] * 10 + (s[j] - '0');
+          if (params[count - 1] > 9999) return "parameter out of range at " + std::to_string(i);
+        } else if (s[j] == ';') {
+          if (empty) return "empty parameter at " + std::to_string(i);
+          empty = true;
+        } else {
+          break;
+        }
+        ++j;
+      }
+      if (j >= s.size()) return "unfinished sequence at " + std::to_string(i);
+      if (count > 0 && empty) return "trailing ; at " + std::to_string(i);
+      const char f = s[j];
+      bool ok = false;
+      if (private_mode) {
+        ok = f == 'h' && count == 1 && params[0] == 25;
+      } else if (f == 'H' || f == 'r') {
+        ok = (count == 2 && params[0] >= 1 && params[1] >= 1) || (f == 'r' && count == 0);
+      } else if (f == 'C' || f == 'X' || f == 'L') {
+        ok = count == 1 && params[0] >= 1;
+      } else if (f == 'm') {
+        ok = count >= 1 && count <= 4;
+        for (int k = 0; k < count; ++k) ok = ok && IsSgrParameter(params[k]);
+      }
+      if (!ok) return "foreign sequence ESC [" + std::string(s.substr(i + 2, j - i - 1)) + " at " + std::to_string(i);
+      i = j + 1;
+      continue;
+    }
+    const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (n == 0 || i + n > s.size() || !GlyphTexts().contains(s.substr(i, n)))
+      return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
+    i += n;
+  }
+  return "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const int columns = 1 + data[0] % 120, rows = 1 + data[1] % 40;
+  const bool ice = data[2] & screenops::kIce, clear_first = data[2] & screenops::kClearFirst;
+  const int start_row = std::min(1 + (data[2] >> 2), rows);
+
+  static auto* out = new console::FrameBuffer;
+  console::Screen screen;
+  console::Renderer renderer(ice);
+  termtest::FakeTerminal term(columns, rows);
+  renderer.SetGeometry(columns, rows);
+  screen.MoveTo(1, renderer.StartAt(start_row));
+  renderer.SetTerminalCursor(1, start_row);
+  term.Feed("\x1b[" + std::to_string(start_row) + ";1H");
+  // The terminal is compared with the model only when every cell has been
+  // written, as a cleared screen has; otherwise it keeps what the shell left.
+  if (clear_first) screen.Clear();
+
+  const auto frame = [&] {
+    out->clear();
+    renderer.Render(screen, *out);
+    const std::string wrong = Grammar(out->view());
+    FUZZ_CHECK(wrong.empty(), "frame: %s", wrong.c_str());
+    term.Feed(out->view());
+    if (!clear_first) return;
+    const int shown = std::min(rows, console::kRows);
+    for (int v = 0; v < shown; ++v) {
+      const std::string diff = term.CompareRow(screen, renderer.view_top() + v, renderer.origin() + v + 1,
+                                               std::min(columns, console::kColumns));
+      FUZZ_CHECK(diff.empty(), "terminal differs from the model: %s", diff.c_str());
+    }
+  };
+
+  // Frames beyond these add cost, not reach.
+  constexpr int kMaxFrames = 2;
+  int frames = 0;
+  std::size_t at = 3;
+  const auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
+  while (at < size) {
+    switch (screenops::OpOf(next())) {
+      case screenops::kText: {
+        const std::size_t n = std::min<std::size_t>(next(), size - at);
+        screen.Write(std::string_view(reinterpret_cast<const char*>(data + at), n));
+        at += n;
+        break;
+      }
+      case screenops::kAttr: screen.set_attr(next()); break;
+      case screenops::kMove: {
+        const int c = next(), r = next();
+        screen.MoveTo(c % 82, r % 27);
+        break;
+      }
+      case screenops::kClear: screen.Clear(); break;
+      case screenops::kClearRow: screen.ClearToEndOfRow(); break;
+      case screenops::kFrame:
+        if (++frames <= kMaxFrames) frame();
+        break;
+      case screenops::kForeground: screen.SetForeground(next()); break;
+      case screenops::kBackground: screen.SetBackground(next()); break;
+      case screenops::kInvalidate: renderer.Invalidate(); break;
+    }
+  }
+  frame();
+  out->clear();
+  renderer.AppendExit(screen, *out);
+  const std::string wrong = Grammar(out->view());
+  FUZZ_CHECK(wrong.empty(), "exit: %s", wrong.c_str());
+  return 0;
+}

@@ -1,0 +1,73 @@
+// VOTEBUL over any voting.dat: every slot in use among the first 20 records
+// gets exactly its bulletin, other slots none; a partial record fails with
+// 100 before any bulletin; voting.dat is never changed.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "files/record.h"
+#include "fuzz/support/inprocess.h"
+#include "votebulletins/votebulletins.h"
+
+namespace {
+
+using namespace votebulletins;
+
+std::string Name(int slot) { return "Vote" + std::string(1, static_cast<char>('A' + slot - 1)) + ".msg"; }
+
+std::string Text(const std::uint8_t* rec, std::size_t offset, std::size_t width) {
+  std::size_t len = std::min<std::size_t>(rec[offset], width - 1);
+  return std::string(reinterpret_cast<const char*>(rec + offset + 1), len);
+}
+
+// A slot's bulletin, built here from the record layout alone.
+std::string ExpectedBulletin(const std::uint8_t* rec) {
+  std::string b = "`0A      Bulltin of Voting results\r\n\r\n";
+  b += "`0Bfor " + Text(rec, kQuestionOffset, kQuestionWidth) + "\r\n";
+  b += "`0Ethere were " + std::to_string(files::LoadU16(rec + kVotersOffset)) +
+       " users who voted on this question.\r\n";
+  const int answers = std::min<int>(rec[kAnswerCountOffset], kMaxAnswers);
+  for (int j = 1; j <= answers; ++j) {
+    const std::size_t slot = kAnswersOffset + static_cast<std::size_t>(j) * kAnswerSlotSize;
+    b += "`0F Answer:" + Text(rec, slot, kAnswerTextWidth) + "\r\n";
+    b += "`0F  Votes:" + std::to_string(files::LoadU16(rec + slot + kAnswerVotesOffset)) + "\r\n";
+  }
+  return b;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::EnterWorkDir("votebul", argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static bool written[kSlots + 1] = {};
+  fuzzsupport::WriteFile("voting.dat", data, size);
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    if (written[slot]) ::unlink(Name(slot).c_str());
+    written[slot] = false;
+  }
+  VoteTable = {};
+  const int code = fuzzsupport::RunProgram("", [] { Run(); });
+
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  FUZZ_CHECK(fuzzsupport::ReadFile("voting.dat") == input, "voting.dat was changed");
+  const bool whole = size % kVoteRecSize == 0;
+  FUZZ_CHECK(code == (whole ? 0 : 100), "exit code %d for a file of %zu bytes", code, size);
+  for (int slot = 1; slot <= kSlots; ++slot) {
+    const std::size_t at = static_cast<std::size_t>(slot - 1) * kVoteRecSize;
+    const bool in_use = whole && at < size && data[at + kInUseOffset] != 0;
+    const std::string bulletin = fuzzsupport::ReadFile(Name(slot).c_str());
+    written[slot] = bulletin != "<missing>";
+    if (in_use) {
+      FUZZ_CHECK(bulletin == ExpectedBulletin(data + at), "%s differs from its record", Name(slot).c_str());
+    } else {
+      FUZZ_CHECK(!written[slot], "%s written for a slot not in use", Name(slot).c_str());
+    }
+  }
+  return 0;
+}
