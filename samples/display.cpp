@@ -8,10 +8,10 @@
 namespace {
 
 constexpr const char* kHex = "0123456789ABCDEF";
-const char* const kColourNames[] = {"black",      "blue",        "green",        "cyan",
-                                    "red",        "magenta",     "brown",        "light grey",
-                                    "dark grey",  "light blue",  "light green",  "light cyan",
-                                    "light red",  "light magenta", "yellow",     "white"};
+const char* const kColourNames[] = {"black",     "blue",          "green",       "cyan",
+                                    "red",       "magenta",       "brown",       "light grey",
+                                    "dark grey", "light blue",    "light green", "light cyan",
+                                    "light red", "light magenta", "yellow",      "white"};
 
 std::string TwoDigits(int n) {
   return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};

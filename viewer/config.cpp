@@ -41,7 +41,8 @@ class ConfigReader {
   // 26; at most Text::kCapacity characters, the rest is left for SkipLine.
   Text ReadValue() {
     Text value;
-    while (value.size() < Text::kCapacity && !AtLineEnd()) value.Append(static_cast<char>(ReadChar()));
+    while (value.size() < Text::kCapacity && !AtLineEnd())
+      value.Append(static_cast<char>(ReadChar()));
     return value;
   }
 
@@ -50,7 +51,7 @@ class ConfigReader {
   void SkipLine() {
     while (!AtLineEnd()) ReadChar();
     if (AtEnd()) return;
-    ReadChar();  // the carriage return
+    ReadChar();                                // the carriage return
     if (Checked(reader_.AtLineEnd())) return;  // a CR, a 26 or nothing follows
     std::uint8_t next = Checked(reader_.ReadChar());
     if (next != kLineFeed) ahead_ = next;

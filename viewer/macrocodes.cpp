@@ -68,47 +68,92 @@ void WidthCode(std::uint8_t lead, std::uint8_t c1, std::uint8_t c2, bool& flag) 
 bool FormattingCode(std::uint8_t lead, std::uint8_t c2) {
   PendingModifierFlags& p = PendingModifiers;
   switch (c2) {
-    case 'C': WidthCode(lead, 'E', c2, p.CentrePending); return true;
-    case 'E': WidthCode(lead, 'E', c2, p.IndentPending); return true;
-    case 'L': WidthCode(lead, 'E', c2, p.LeftJustifyPending); return true;
-    case 'R': WidthCode(lead, 'E', c2, p.RightJustifyPending); return true;
-    case 'M': p.MixedCasePending = true; return true;
-    case 'N': p.NoSpacesPending = true; return true;
-    case 'S': p.SuppressPending = true; return true;
-    case 'U': p.UpperCasePending = true; return true;
-    case 'W': p.LowerCasePending = true; return true;
+    case 'C':
+      WidthCode(lead, 'E', c2, p.CentrePending);
+      return true;
+    case 'E':
+      WidthCode(lead, 'E', c2, p.IndentPending);
+      return true;
+    case 'L':
+      WidthCode(lead, 'E', c2, p.LeftJustifyPending);
+      return true;
+    case 'R':
+      WidthCode(lead, 'E', c2, p.RightJustifyPending);
+      return true;
+    case 'M':
+      p.MixedCasePending = true;
+      return true;
+    case 'N':
+      p.NoSpacesPending = true;
+      return true;
+    case 'S':
+      p.SuppressPending = true;
+      return true;
+    case 'U':
+      p.UpperCasePending = true;
+      return true;
+    case 'W':
+      p.LowerCasePending = true;
+      return true;
     case 'P':
       // Any two characters, line ends and tildes included.
       ReplaceFrom = ReadChar();
       ReplaceTo = ReadChar();
       p.ReplacePending = true;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
 // The S codes that are not table entries; false when c2 makes none.
 bool ScreenCode(std::uint8_t c2) {
   switch (c2) {
-    case 'C': console::ClearScreen(); return true;  // the page count goes on
-    case 'D': WriteDate(); return true;
-    case 'G': console::Write(7); return true;
-    case 'H': console::Write(8); return true;
-    case 'I': console::Write("\b \b"); return true;
-    case 'M': console::WriteLine(); return true;
-    case 'R': console::MoveTo(1, console::CursorRow()); return true;
-    case 'T': WriteTime(); return true;
-    case 'W': console::Delay(kMacroPauseMs); return true;
-    default: return false;
+    case 'C':
+      console::ClearScreen();
+      return true;  // the page count goes on
+    case 'D':
+      WriteDate();
+      return true;
+    case 'G':
+      console::Write(7);
+      return true;
+    case 'H':
+      console::Write(8);
+      return true;
+    case 'I':
+      console::Write("\b \b");
+      return true;
+    case 'M':
+      console::WriteLine();
+      return true;
+    case 'R':
+      console::MoveTo(1, console::CursorRow());
+      return true;
+    case 'T':
+      WriteTime();
+      return true;
+    case 'W':
+      console::Delay(kMacroPauseMs);
+      return true;
+    default:
+      return false;
   }
 }
 
 bool DisplayCode(std::uint8_t c2) {
   switch (c2) {
-    case 'A': AbortEnabled = false; return true;
-    case 'D': PagingEnabled = false; return true;
-    case 'P': PagingEnabled = true; return true;  // the count goes on where it stood
-    default: return false;
+    case 'A':
+      AbortEnabled = false;
+      return true;
+    case 'D':
+      PagingEnabled = false;
+      return true;
+    case 'P':
+      PagingEnabled = true;
+      return true;  // the count goes on where it stood
+    default:
+      return false;
   }
 }
 

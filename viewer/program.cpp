@@ -1,12 +1,11 @@
 // MSGSHOW's start-up, the display loop, the page pause and the abort, and
 // the small routines the rest of the viewer shares.
-#include "viewer/viewer.h"
-
 #include "console/console.h"
 #include "files/dosfile.h"
 #include "viewer/colour.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 

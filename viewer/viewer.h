@@ -16,8 +16,8 @@ namespace viewer {
 // --- Program state (lives for the whole run) --------------------------------
 extern std::string DisplayFileName;  // the resolved name of the display file
 extern files::ByteReader DisplayFile;
-extern std::uint8_t CurrentChar;     // the character the loop read last
-extern std::uint8_t LineCount;       // counted line ends since the last page pause
+extern std::uint8_t CurrentChar;  // the character the loop read last
+extern std::uint8_t LineCount;    // counted line ends since the last page pause
 extern bool PagingEnabled;
 extern bool AbortEnabled;
 extern bool Aborted;

@@ -22,9 +22,8 @@ constexpr const char* kDisplayFile = "t.msg";
 // wraps and holds codes, a name in mixed capitals, a value near the limit.
 // (msgshow.cfg itself has its own target; these are set as it would set them.)
 void SetSampleValues() {
-  viewer::MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'P'))] =
-      viewer::Text("`1EPaused - press a key to go on, or two to stop. |0C~UF~EC10 ~SP!" +
-                   std::string(40, '.'));
+  viewer::MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'P'))] = viewer::Text(
+      "`1EPaused - press a key to go on, or two to stop. |0C~UF~EC10 ~SP!" + std::string(40, '.'));
   viewer::MacroTable[static_cast<std::size_t>(viewer::MacroIndex('U', 'F'))] =
       viewer::Text("dANA mERRIT o'NEIL");
   viewer::MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'A'))] =

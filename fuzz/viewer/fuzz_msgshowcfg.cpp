@@ -3,8 +3,8 @@
 // taken whatever they are, the value up to 255 characters kept exactly, one
 // line feed after a carriage return belonging to the line end, a 26 where a
 // line starts or inside a value ending the file.
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 

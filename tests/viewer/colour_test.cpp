@@ -1,11 +1,12 @@
 // Colour codes in memory: every backquote pair, every pipe number, and the
 // pairs that are no code and are written back as they stand.
+#include "viewer/colour.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console.h"
-#include "viewer/colour.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ TEST(ColourCodeTest, EveryBackquotePairSetsTheAttributeItSpells) {
 
 TEST(ColourCodeTest, EveryPipeNumberChangesOnlyItsPart) {
   for (int n = 0; n < 32; ++n) {
-    std::string code = "|" + std::string(1, static_cast<char>('0' + n / 10)) +
-                       static_cast<char>('0' + n % 10);
+    std::string code =
+        "|" + std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
     for (std::uint8_t start : {std::uint8_t{0x00}, std::uint8_t{0xF7}, std::uint8_t{0x3A}}) {
       std::uint8_t want;
       if (n < 16) {
@@ -61,11 +62,11 @@ TEST(ColourCodeTest, PairsThatAreNoCodeAreWrittenBack) {
     const char* shown;
   };
   const Case cases[] = {
-      {"|32", "|32"},   {"|99", "|99"},   {"|3x", "|3x"},   {"|-1", "|-1"},   {"| 1", "| 1"},
-      {"|1A", "|1A"},   {"`0c", "`0c"},   {"`a0", "`a0"},   {"`G0", "`G0"},   {"` 0", "` 0"},
-      {"`|1", "`|1"},   {"|`0", "|`0"},   {"``0A", "``0A"},  // the first takes the second and 0
-      {"||07x", "||07x"},  // likewise for the pipe
-      {"`", "`"},       {"|", "|"},       {"`0", "`0"},     {"|3", "|3"},  // too short at the end
+      {"|32", "|32"},      {"|99", "|99"}, {"|3x", "|3x"},   {"|-1", "|-1"}, {"| 1", "| 1"},
+      {"|1A", "|1A"},      {"`0c", "`0c"}, {"`a0", "`a0"},   {"`G0", "`G0"}, {"` 0", "` 0"},
+      {"`|1", "`|1"},      {"|`0", "|`0"}, {"``0A", "``0A"},  // the first takes the second and 0
+      {"||07x", "||07x"},                                     // likewise for the pipe
+      {"`", "`"},          {"|", "|"},     {"`0", "`0"},     {"|3", "|3"},  // too short at the end
       {"ab`0Acd", "abcd"}, {"|31|", "|"},
   };
   for (const Case& c : cases) {

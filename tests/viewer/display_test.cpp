@@ -1,8 +1,7 @@
 // msgshow end to end: start-up screens and exit codes, the choice of the
 // file name, the display file's reader, paging and the page pause, abort.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -68,7 +67,9 @@ TEST(StartTest, NameAsTypedWinsThenWithExtension) {
       {{{"news.msg", "with extension"}}, {"news"}, "with extension"},
       {{{"NEWS.MSG", "upper case on disk"}}, {"News"}, "upper case on disk"},
       {{{"news.msg", "typed in full"}}, {"news.msg"}, "typed in full"},
-      {{{"news.txt", "other extension"}, {"news.txt.msg", "appended"}}, {"news.txt"}, "other extension"},
+      {{{"news.txt", "other extension"}, {"news.txt.msg", "appended"}},
+       {"news.txt"},
+       "other extension"},
       {{{"news.txt.msg", "appended"}}, {"news.txt"}, "appended"},
       {{{"a.msg", "first"}, {"b.msg", "second"}}, {"a", "b"}, "first"},
       {{{"sub/menu.msg", "in a directory"}}, {"SUB\\menu"}, "in a directory"},
@@ -100,9 +101,19 @@ TEST(ReaderTest, EndOfFileAndCodesAtTheEdges) {
   };
   const Case cases[] = {
       {"zero bytes", "", ""},
-      {"26 first", "\x1A" "abc\r\n", ""},
-      {"26 in the middle ends the display", "ab\x1A" "cd", "ab"},
-      {"a code runs over the 26 and the display goes on", "a|1\x1A" "bc", "a|1\x1A" "bc"},
+      {"26 first",
+       "\x1A"
+       "abc\r\n",
+       ""},
+      {"26 in the middle ends the display",
+       "ab\x1A"
+       "cd",
+       "ab"},
+      {"a code runs over the 26 and the display goes on",
+       "a|1\x1A"
+       "bc",
+       "a|1\x1A"
+       "bc"},
       {"backquote last", "ab`", "ab`\x1A\x1A"},
       {"pipe and one byte last", "ab|1", "ab|1\x1A"},
       {"tilde last", "ab~", "ab~\x1A\x1A"},
@@ -174,10 +185,11 @@ TEST(PagingTest, PauseShowsThePromptBelowThe24thLineAndClearsIt) {
   EXPECT_EQ(w.cursor_column, 11);
   EXPECT_EQ(w.cursor_row, 25);
   const Snapshot& e = r.last();
-  for (int row = 1; row <= 24; ++row) EXPECT_EQ(e.Row(row), NumberedLines(row + 6, row + 6).substr(0, 3));
+  for (int row = 1; row <= 24; ++row)
+    EXPECT_EQ(e.Row(row), NumberedLines(row + 6, row + 6).substr(0, 3));
   EXPECT_EQ(e.Row(25), "");
-  EXPECT_EQ(e.attr, 0x1E);                   // the file's colours are back
-  EXPECT_EQ(e.Attr(5, 19), 0x1E);            // the cleared prompt row, now L25's row
+  EXPECT_EQ(e.attr, 0x1E);         // the file's colours are back
+  EXPECT_EQ(e.Attr(5, 19), 0x1E);  // the cleared prompt row, now L25's row
 }
 
 TEST(PagingTest, PauseOnTheBottomRowScrollsFirst) {
@@ -206,8 +218,8 @@ TEST(PagingTest, APromptWiderThanARowKeepsItsUpperRows) {
 
 TEST(PagingTest, CountGoesOnAcrossPagingOffAndOn) {
   // L01-L10 counted, L11-L20 with paging off, then counting resumes at 11.
-  std::string file = NumberedLines(1, 10) + "~DD" + NumberedLines(11, 20) + "~DP" +
-                     NumberedLines(21, 40);
+  std::string file =
+      NumberedLines(1, 10) + "~DD" + NumberedLines(11, 20) + "~DP" + NumberedLines(21, 40);
   RunResult r = ShowText(file, Show().Keys("|x"));
   ASSERT_EQ(Waits(r).size(), 1u);
   const Snapshot w = Waits(r)[0];

@@ -33,10 +33,17 @@ std::string Rows(const Snapshot& s, int from, int to) {
 
 TEST(MacroTableTest, KeysAreTheValueCodesInTableOrder) {
   // The value codes by first letter, as the display-file syntax lists them.
-  const char* const by_letter[] = {
-      "C:ABCDGIJLMNOPQRSTUVWXYZ", "F:BDFILMNPSTU", "M:ABFHILMNOR", "O:ABCDEFGHI", "P:FTL",
-      "Q:ABDFST", "R:ABCDFKPRTW", "S:ABEFLNOPSVX", "T:ABCDEFGHIJKLMNOPQRST",
-      "U:ABCDEFGHIJKLMNOPRSTUVWXYZ", "V:CDEFGHIJKLMPSTWX"};
+  const char* const by_letter[] = {"C:ABCDGIJLMNOPQRSTUVWXYZ",
+                                   "F:BDFILMNPSTU",
+                                   "M:ABFHILMNOR",
+                                   "O:ABCDEFGHI",
+                                   "P:FTL",
+                                   "Q:ABDFST",
+                                   "R:ABCDFKPRTW",
+                                   "S:ABEFLNOPSVX",
+                                   "T:ABCDEFGHIJKLMNOPQRST",
+                                   "U:ABCDEFGHIJKLMNOPRSTUVWXYZ",
+                                   "V:CDEFGHIJKLMPSTWX"};
   std::vector<std::string> want;
   for (const char* letter : by_letter) {
     for (const char* c = letter + 2; *c; ++c) want.push_back(std::string{letter[0], *c});
@@ -45,7 +52,9 @@ TEST(MacroTableTest, KeysAreTheValueCodesInTableOrder) {
   for (const auto& entry : viewer::kMacroDefaults) keys.emplace_back(entry.key);
   EXPECT_EQ(keys, want);
   for (const std::string& key : want) {
-    EXPECT_GE(viewer::MacroIndex(static_cast<std::uint8_t>(key[0]), static_cast<std::uint8_t>(key[1])), 0);
+    EXPECT_GE(
+        viewer::MacroIndex(static_cast<std::uint8_t>(key[0]), static_cast<std::uint8_t>(key[1])),
+        0);
   }
   for (const char* not_key : {"SD", "ST", "SC", "SM", "DA", "EC", "ca", "AA", "ZZ", "C1"}) {
     EXPECT_EQ(viewer::MacroIndex(static_cast<std::uint8_t>(not_key[0]),
@@ -88,12 +97,22 @@ TEST(ValueCodeTest, SampleValues) {
     const char* value;
   };
   const Case cases[] = {
-      {"CA", "14400"},       {"UF", "Dana"},         {"UL", "Merrit"},
-      {"UR", "Dana Merrit"}, {"QF", "Dana Merrit"},  {"QT", "Dana Doe"},
-      {"TS", "-15"},         {"SA", "The Amber Keep"}, {"SB", "Larkford, TX"},
-      {"UA", "Larkfrd, TX"}, {"PT", "C:\\BBS\\TEMP\\ARC\\FILE1.ZIP"},
-      {"PL", "C:\\BBS\\DSZTEMP.LOG"}, {"CQ", "Help with MSGSHOW!!!"},
-      {"OI", "No"},          {"UU", "0000-0001"},    {"VD", "MM/DD/YY"},
+      {"CA", "14400"},
+      {"UF", "Dana"},
+      {"UL", "Merrit"},
+      {"UR", "Dana Merrit"},
+      {"QF", "Dana Merrit"},
+      {"QT", "Dana Doe"},
+      {"TS", "-15"},
+      {"SA", "The Amber Keep"},
+      {"SB", "Larkford, TX"},
+      {"UA", "Larkfrd, TX"},
+      {"PT", "C:\\BBS\\TEMP\\ARC\\FILE1.ZIP"},
+      {"PL", "C:\\BBS\\DSZTEMP.LOG"},
+      {"CQ", "Help with MSGSHOW!!!"},
+      {"OI", "No"},
+      {"UU", "0000-0001"},
+      {"VD", "MM/DD/YY"},
       {"SL", "A,B,C,D,E,F,I,L,M,N,O,P,S,T,U,/U,V,W,X,Y,Z,/G,G,*,PAGE,CHAT"},
   };
   std::string file;
@@ -154,7 +173,8 @@ class EnvironmentOrderTest : public ::testing::Test {
     }
     for (const char* d : {"a", "b"}) {
       std::filesystem::create_directory(dir_ / d);
-      testsupport::WriteFile(dir_ / (std::string(d) + "/msgshow.cfg"), std::string("CA=from ") + d + "\r\n");
+      testsupport::WriteFile(dir_ / (std::string(d) + "/msgshow.cfg"),
+                             std::string("CA=from ") + d + "\r\n");
     }
     testsupport::WriteFile(dir_ / "t.msg", "~CA");
   }
@@ -333,9 +353,9 @@ TEST(UnknownCodeTest, WrittenBackAsThreeCharacters) {
     const char* shown;
   };
   const Case cases[] = {
-      {"~ca", "~ca"},   {"~XY", "~XY"},   {"~ A", "~ A"},     {"~~CA", "~~CA"},
-      {"~~~UF", "~~~UF"}, {"~EZ", "~EZ"}, {"~SZ", "~SZ"},     {"~DX", "~DX"},
-      {"~C1", "~C1"},   {"~AA", "~AA"},   {"~Sd", "~Sd"},     {"a~\r\nb", "a~\nb"},
+      {"~ca", "~ca"},       {"~XY", "~XY"}, {"~ A", "~ A"}, {"~~CA", "~~CA"},
+      {"~~~UF", "~~~UF"},   {"~EZ", "~EZ"}, {"~SZ", "~SZ"}, {"~DX", "~DX"},
+      {"~C1", "~C1"},       {"~AA", "~AA"}, {"~Sd", "~Sd"}, {"a~\r\nb", "a~\nb"},
       {"a~", "a~\x1A\x1A"},
   };
   for (const Case& c : cases) {
