@@ -69,7 +69,14 @@ class ConfigReader {
     return result;
   }
 
-  files::ByteReader reader_;
+  // One reader for the program's life, like the display file's: its buffer
+  // is not made afresh for every file.
+  static files::ByteReader& SharedReader() {
+    static files::ByteReader reader;
+    return reader;
+  }
+
+  files::ByteReader& reader_ = SharedReader();
   std::string name_;
   std::optional<std::uint8_t> ahead_;  // a byte read past a line end, not yet handed out
 };
