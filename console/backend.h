@@ -48,6 +48,10 @@ class Backend {
   // async-signal-safe calls. Default: nothing to restore.
   virtual void EmergencyRestore() {}
 
+  // False when AfterOutput and PollKeys do nothing, so the console can skip
+  // the calls on its per-character path.
+  virtual bool Live() const { return true; }
+
   // True when standard error is the same terminal the screen is drawn on, so
   // a failure line on standard error would be shown twice.
   virtual bool StderrIsScreen() const { return false; }

@@ -25,6 +25,7 @@ namespace {
 Screen g_screen;
 KeyQueue g_keys;
 std::unique_ptr<Backend> g_backend;
+bool g_live = false;  // the backend wants AfterOutput and PollKeys calls
 std::vector<std::string> g_params;
 volatile sig_atomic_t g_break = 0;
 bool g_stopped = false;
@@ -68,18 +69,30 @@ void SplitParams(int argc, char** argv) {
   }
 }
 
+void UseBackend(std::unique_ptr<Backend> backend) {
+  g_backend = std::move(backend);
+  g_live = g_backend->Live();
+  g_backend->Start(g_screen, g_keys);
+}
+
 Backend& TheBackend() {
-  if (!g_backend) {
-    // Used before Init (unit tests of program code): headless.
-    g_backend = MakeHeadlessBackend();
-    g_backend->Start(g_screen, g_keys);
-  }
+  // Used before Init (unit tests of program code): headless.
+  if (!g_backend) UseBackend(MakeHeadlessBackend());
   return *g_backend;
 }
 
+void AfterOutput() {
+  if (g_live) g_backend->AfterOutput(g_screen);
+}
+
+[[noreturn]] void ActOnBreak();
+
 // Ctrl-Break is acted on at the next console write or key read.
-void CheckBreak() {
-  if (!g_break) return;
+inline void CheckBreak() {
+  if (g_break) ActOnBreak();
+}
+
+void ActOnBreak() {
   g_break = 0;
   g_keys.clear();
   g_screen.Write("^C\r\n");
@@ -91,10 +104,11 @@ void CheckBreak() {
 void Init(int argc, char** argv) {
   SplitParams(argc, argv);
   const Settings& s = GetSettings();
-  if (s.console != ConsoleKind::kHeadless) g_backend = MakeTerminalBackend();
-  if (!g_backend) g_backend = MakeHeadlessBackend();
+  std::unique_ptr<Backend> backend;
+  if (s.console != ConsoleKind::kHeadless) backend = MakeTerminalBackend();
+  if (!backend) backend = MakeHeadlessBackend();
   InstallSignals();
-  g_backend->Start(g_screen, g_keys);
+  UseBackend(std::move(backend));
 }
 
 Screen& ScreenModel() { return g_screen; }
@@ -105,8 +119,7 @@ void InitHeadless(std::string_view keys) {
   g_break = 0;
   g_stopped = false;
   g_params.clear();
-  g_backend = MakeHeadlessBackend(keys);
-  g_backend->Start(g_screen, g_keys);
+  UseBackend(MakeHeadlessBackend(keys));
 }
 
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
@@ -116,32 +129,32 @@ void RaiseBreak() { g_break = 1; }
 void Write(std::uint8_t c) {
   CheckBreak();
   g_screen.Write(c);
-  TheBackend().AfterOutput(g_screen);
+  AfterOutput();
 }
 
 void Write(std::string_view text) {
   CheckBreak();
   g_screen.Write(text);
-  TheBackend().AfterOutput(g_screen);
+  AfterOutput();
 }
 
 void WriteLine(std::string_view text) {
   CheckBreak();
   g_screen.Write(text);
   g_screen.Write("\r\n");
-  TheBackend().AfterOutput(g_screen);
+  AfterOutput();
 }
 
 void ClearScreen() {
   CheckBreak();
   g_screen.Clear();
-  TheBackend().AfterOutput(g_screen);
+  AfterOutput();
 }
 
 void ClearToEndOfRow() {
   CheckBreak();
   g_screen.ClearToEndOfRow();
-  TheBackend().AfterOutput(g_screen);
+  AfterOutput();
 }
 
 void MoveTo(int column, int row) { g_screen.MoveTo(column, row); }
@@ -154,8 +167,10 @@ void SetBackground(std::uint8_t colour) { g_screen.SetBackground(colour); }
 
 bool KeyPressed() {
   CheckBreak();
-  if (g_keys.empty()) TheBackend().PollKeys(g_screen, g_keys);
-  CheckBreak();
+  if (g_keys.empty() && g_live) {
+    g_backend->PollKeys(g_screen, g_keys);
+    CheckBreak();
+  }
   return !g_keys.empty();
 }
 

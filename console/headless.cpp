@@ -37,6 +37,7 @@ class HeadlessBackend final : public Backend {
 
   void AfterOutput(Screen&) override {}
   void PollKeys(Screen&, KeyQueue&) override {}
+  bool Live() const override { return false; }
 
   bool WaitForKeys(Screen& screen, KeyQueue& keys) override {
     Snapshot(screen, "wait");

@@ -71,7 +71,7 @@ std::vector<KeyGroup> ParseKeyScript(std::string_view s, std::string* error) {
           break;
         }
         default:
-          return fail(std::string("unknown escape \\") + s[i]);
+          return fail("unknown escape \\" + std::string(1, s[i]));
       }
     } else if (c == '{') {
       std::size_t close = s.find('}', i);

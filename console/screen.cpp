@@ -9,7 +9,7 @@ namespace console {
 
 Screen::Screen() { cells_.fill(Cell{' ', kDefaultAttr}); }
 
-void Screen::Write(std::uint8_t c) {
+void Screen::Control(std::uint8_t c) {
   switch (c) {
     case 7:
       ++bells_;
@@ -20,11 +20,9 @@ void Screen::Write(std::uint8_t c) {
     case 10:
       LineFeed();
       return;
-    case 13:
+    default:  // 13
       column_ = 1;
       return;
-    default:
-      Put(c);
   }
 }
 
@@ -32,15 +30,9 @@ void Screen::Write(std::string_view text) {
   for (char c : text) Write(static_cast<std::uint8_t>(c));
 }
 
-void Screen::Put(std::uint8_t c) {
-  std::size_t i = Index(column_, row_);
-  cells_[i] = Cell{c, attr_};
-  dirty_[i] = true;
-  any_dirty_ = true;
-  if (++column_ > kColumns) {
-    column_ = 1;
-    LineFeed();
-  }
+void Screen::Wrap() {
+  column_ = 1;
+  LineFeed();
 }
 
 void Screen::LineFeed() {
@@ -49,16 +41,15 @@ void Screen::LineFeed() {
   } else {
     ScrollUp();
   }
+  SyncRow();
 }
 
 void Screen::ScrollUp() {
   // Screen row 1 leaves; its physical row becomes the new row 25.
   std::size_t first = Index(1, 1);
   top_ = (top_ + 1) % kRows;
-  for (std::size_t c = 0; c < kColumns; ++c) {
-    cells_[first + c] = Cell{' ', attr_};
-    dirty_[first + c] = true;
-  }
+  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(first), kColumns, Cell{' ', attr_});
+  std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(first), kColumns, true);
   any_dirty_ = true;
   ++pending_scrolls_;
 }
@@ -69,6 +60,7 @@ void Screen::Clear() {
   any_dirty_ = true;
   column_ = 1;
   row_ = 1;
+  SyncRow();
 }
 
 void Screen::ClearToEndOfRow() {
@@ -83,6 +75,7 @@ void Screen::ClearToEndOfRow() {
 void Screen::MoveTo(int column, int row) {
   column_ = std::clamp(column, 1, kColumns);
   row_ = std::clamp(row, 1, kRows);
+  SyncRow();
 }
 
 void Screen::SetForeground(std::uint8_t colour) {

@@ -33,7 +33,17 @@ class Screen {
   // column 1, erasing nothing), 10 moves down, 13 goes to column 1; every
   // other byte is drawn as its glyph. Wraps after column 80 and scrolls
   // below row 25, the new row blank in the current attribute.
-  void Write(std::uint8_t c);
+  void Write(std::uint8_t c) {
+    if (c <= 13 && ((1u << c) & kControlMask) != 0) {
+      Control(c);
+      return;
+    }
+    std::size_t i = row_start_ + static_cast<std::size_t>(column_ - 1);
+    cells_[i] = Cell{c, attr_};
+    dirty_[i] = true;
+    any_dirty_ = true;
+    if (++column_ > kColumns) Wrap();
+  }
   void Write(std::string_view text);
 
   void Clear();            // blanks in the current attribute, cursor to 1,1
@@ -76,13 +86,17 @@ class Screen {
     int physical = (row - 1 + top_) % kRows;
     return static_cast<std::size_t>(physical * kColumns + (column - 1));
   }
-  void Put(std::uint8_t c);
+  static constexpr unsigned kControlMask = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
+  void Control(std::uint8_t c);
+  void Wrap();
   void LineFeed();
   void ScrollUp();
+  void SyncRow() { row_start_ = Index(1, row_); }
 
   std::array<Cell, kColumns * kRows> cells_{};
   std::array<bool, kColumns * kRows> dirty_{};
   int top_ = 0;  // physical row that holds screen row 1 (a ring of rows)
+  std::size_t row_start_ = 0;  // index of the cursor row's first cell
   int column_ = 1;
   int row_ = 1;
   std::uint8_t attr_ = kDefaultAttr;

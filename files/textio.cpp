@@ -31,22 +31,6 @@ bool ByteReader::Fill() {
   return got > 0;
 }
 
-std::uint8_t ByteReader::ReadChar() {
-  if (!Fill()) return kEndOfFile;
-  return buffer_[pos_++];
-}
-
-bool ByteReader::AtLineEnd() {
-  if (!Fill()) return true;
-  std::uint8_t b = buffer_[pos_];
-  return b == 13 || b == kEndOfFile;
-}
-
-bool ByteReader::AtEnd() {
-  if (!Fill()) return true;
-  return buffer_[pos_] == kEndOfFile;
-}
-
 int TextWriter::Create(std::string_view dos_path) {
   buffer_.clear();
   buffer_.reserve(kBufferSize);

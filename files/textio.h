@@ -21,11 +21,21 @@ class ByteReader {
   int Close();
   // The next byte; 26 when no byte is left (the position then stays).
   // A read error is kept in error() and also reads as the end.
-  std::uint8_t ReadChar();
+  std::uint8_t ReadChar() {
+    if (pos_ < len_ || Fill()) return buffer_[pos_++];
+    return kEndOfFile;
+  }
   // True when the next byte is 13 or 26, or no byte is left.
-  bool AtLineEnd();
+  bool AtLineEnd() {
+    if (pos_ >= len_ && !Fill()) return true;
+    std::uint8_t b = buffer_[pos_];
+    return b == 13 || b == kEndOfFile;
+  }
   // True when the next byte is 26, or no byte is left.
-  bool AtEnd();
+  bool AtEnd() {
+    if (pos_ >= len_ && !Fill()) return true;
+    return buffer_[pos_] == kEndOfFile;
+  }
   // 0, or the DOS error of the last failed read.
   int error() const { return error_; }
 
