@@ -1,0 +1,161 @@
+// Every write the programs make, made to fail once under strace (an error
+// injected into that one system call): the run ends with the error number
+// on the screen, on standard error and as the exit code, and every file is
+// left as the failure allows: nothing that was not yet written changes, and
+// what was written before the failure stays.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/hardening/boards.h"
+#include "tests/hardening/traced.h"
+
+namespace {
+
+using hardening::Files;
+using hardening::Job;
+using testsupport::DirectoryContents;
+using testsupport::TempDir;
+
+struct Fault {
+  const char* name;
+  Job (*job)();
+  const char* call;    // the system call that fails
+  const char* needle;  // text of that call's line in a traced clean run (-y shows descriptor paths)
+  int nth;             // which such call, from 1
+  const char* error;   // errno injected
+  int code;
+  std::string message;
+  // The files after the failure, from the files before the run and after a
+  // clean run.
+  std::function<Files(const Files& before, const Files& clean)> files;
+};
+
+Files With(Files f, const std::string& name, const std::string& bytes) {
+  f[name] = bytes;
+  return f;
+}
+
+const auto kUnchanged = [](const Files& before, const Files&) { return before; };
+const auto kAsClean = [](const Files&, const Files& clean) { return clean; };
+
+std::string WithoutNote(const Files& clean) {
+  const std::string& dat = clean.at("shortmsg.dat");
+  return dat.substr(0, dat.size() - 165);
+}
+
+const Fault kFaults[] = {
+    // CALLBUL: the bulletin is created (emptied) before its one write.
+    {"CallbulBulletinWriteDiskFull", hardening::Callbul, "write", "/laston.msg>", 1, "ENOSPC", 101,
+     "Runtime error 101 at write laston.msg.",
+     [](const Files& before, const Files&) { return With(before, "laston.msg", ""); }},
+    {"CallbulBulletinWriteIoError", hardening::Callbul, "write", "/laston.msg>", 1, "EIO", 101,
+     "Runtime error 101 at write laston.msg.",
+     [](const Files& before, const Files&) { return With(before, "laston.msg", ""); }},
+    {"CallbulBulletinCloseIoError", hardening::Callbul, "close", "/laston.msg>", 1, "EIO", 101,
+     "Runtime error 101 at close laston.msg.", kAsClean},
+    // VOTEBUL: the second bulletin fails; the first stays as written, the
+    // third is never begun, slot 4 (not in use) is never touched.
+    {"VotebulSecondBulletinWriteDiskFull", hardening::Votebul, "write", "/VoteB.msg>", 1, "ENOSPC", 101,
+     "Runtime error 101 at write VoteB.msg.",
+     [](const Files& before, const Files& clean) {
+       return With(With(before, "VoteA.msg", clean.at("VoteA.msg")), "VoteB.msg", "");
+     }},
+    {"VotebulSecondBulletinCloseIoError", hardening::Votebul, "close", "/VoteB.msg>", 1, "EIO", 101,
+     "Runtime error 101 at close VoteB.msg.",
+     [](const Files& before, const Files& clean) {
+       return With(With(before, "VoteA.msg", clean.at("VoteA.msg")), "VoteB.msg", clean.at("VoteB.msg"));
+     }},
+    // USERVIEW: the flag byte is the only write to users.dat.
+    {"UserviewFlagWriteDiskFull", hardening::Userview, "write", "/users.dat>", 1, "ENOSPC", 101,
+     "Runtime error 101 at write users.dat.", kUnchanged},
+    {"UserviewFlagWriteIoError", hardening::Userview, "write", "/users.dat>", 1, "EIO", 101,
+     "Runtime error 101 at write users.dat.", kUnchanged},
+    // CFGVIEW: the whole record in one write.
+    {"CfgviewSaveDiskFull", hardening::Cfgview, "write", "/Config.tg>", 1, "ENOSPC", 101,
+     "Runtime error 101 at write config.tg.", kUnchanged},
+    {"CfgviewSaveIoError", hardening::Cfgview, "write", "/Config.tg>", 1, "EIO", 101,
+     "Runtime error 101 at write config.tg.", kUnchanged},
+    {"CfgviewSaveCloseIoError", hardening::Cfgview, "close", "/Config.tg>", 2, "EIO", 101,
+     "Runtime error 101 at close config.tg.", kAsClean},
+    // SMPACK, one entry of three deleted.
+    {"SmpackPackedWriteIoError", hardening::SmpackSomeDeleted, "write", "/shortmsg.new>", 1, "EIO", 101,
+     "Runtime error 101 at write shortmsg.new.",
+     [](const Files& before, const Files&) { return With(before, "shortmsg.new", ""); }},
+    {"SmpackPackedFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 1, "EIO", 101,
+     "Runtime error 101 at flush shortmsg.new.",
+     [](const Files& before, const Files& clean) { return With(before, "shortmsg.new", WithoutNote(clean)); }},
+    // Where the backup cannot be made as a second name of the data file, the
+    // data file is renamed to it instead, whatever the link's error.
+    {"SmpackBackupLinkIoError", hardening::SmpackSomeDeleted, "link", "\"shortmsg.bak\"", 1, "EIO", 0,
+     "Program execusion is done", kAsClean},
+    {"SmpackReplaceRenameIoError", hardening::SmpackSomeDeleted, "rename", "\"shortmsg.new\"", 1, "EIO", 5,
+     "Runtime error 5 at rename shortmsg.new to shortmsg.dat.",
+     [](const Files& before, const Files& clean) {
+       return With(With(before, "shortmsg.bak", before.at("shortmsg.dat")), "shortmsg.new", WithoutNote(clean));
+     }},
+    {"SmpackDirectoryFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 0, "EIO", 101,
+     "Runtime error 101 at flush directory of shortmsg.dat.",
+     [](const Files&, const Files& clean) { return With(clean, "shortmsg.dat", WithoutNote(clean)); }},
+    {"SmpackNoteWriteDiskFull", hardening::SmpackSomeDeleted, "write", "/shortmsg.dat>", 1, "ENOSPC", 101,
+     "Runtime error 101 at write shortmsg.dat.",
+     [](const Files&, const Files& clean) { return With(clean, "shortmsg.dat", WithoutNote(clean)); }},
+    {"SmpackNoteFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.dat>", 1, "EIO", 101,
+     "Runtime error 101 at flush shortmsg.dat.", kAsClean},
+    // SMPACK, nothing deleted: the copy is erased and the note appended to
+    // the untouched data file.
+    {"SmpackEraseCopyIoError", hardening::SmpackNoneDeleted, "unlink", "shortmsg.new", 1, "EIO", 5,
+     "Runtime error 5 at erase shortmsg.new.",
+     [](const Files& before, const Files&) { return With(before, "shortmsg.new", before.at("shortmsg.dat")); }},
+    {"SmpackNoteOnUnchangedFileDiskFull", hardening::SmpackNoneDeleted, "write", "/shortmsg.dat>", 1, "ENOSPC",
+     101, "Runtime error 101 at write shortmsg.dat.", kUnchanged},
+};
+
+class Faults : public ::testing::TestWithParam<Fault> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    strace_ = hardening::Strace(&why);
+    if (strace_.empty()) GTEST_SKIP() << why;
+  }
+  std::string strace_;
+};
+
+// The directory fsync has no path of its own in the trace: it is the fsync
+// after the packed file's, that is the second one.
+int FaultInvocation(const std::vector<hardening::Call>& calls, const Fault& f) {
+  if (f.nth == 0) return hardening::Invocation(calls, f.call, "/shortmsg.new>") + 1;
+  return hardening::Invocation(calls, f.call, f.needle, f.nth);
+}
+
+TEST_P(Faults, FailsWithItsErrorAndLeavesTheFilesAsTheFailureAllows) {
+  const Fault& f = GetParam();
+  const Job job = f.job();
+
+  TempDir clean_dir;
+  auto clean = hardening::RunTraced(clean_dir, job, {"-f", "-o", "/dev/null"});
+  ASSERT_EQ(clean.exit_code, 0) << clean.err;
+  const Files clean_files = DirectoryContents(clean_dir.path());
+
+  const auto calls = hardening::CleanTrace(job);
+  const int when = FaultInvocation(calls, f);
+  ASSERT_GT(when, 0) << "no " << f.call << " call on " << f.needle << " in a clean run";
+
+  TempDir dir;
+  auto r = hardening::RunTraced(dir, job,
+                                {"-f", "-o", "/dev/null", "-e", "trace=" + std::string(f.call), "-e",
+                                 "inject=" + std::string(f.call) + ":error=" + f.error + ":when=" +
+                                     std::to_string(when)});
+  EXPECT_EQ(r.exit_code, f.code) << r.err;
+  EXPECT_EQ(hardening::LastRow(r), f.message);
+  if (f.code != 0) {
+    EXPECT_NE(r.err.find(f.message + "\n"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(DirectoryContents(dir.path()), f.files(job.files, clean_files));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWrite, Faults, ::testing::ValuesIn(kFaults),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
