@@ -1,6 +1,6 @@
 // Sample display files for MSGSHOW and its configuration file: colours.msg
 // uses every colour-code form, macros.msg macro codes and formatting
-// modifiers, msgshow.cfg replaces a few sample values.
+// modifiers, welcome.msg both, msgshow.cfg replaces a few sample values.
 #include <string>
 
 #include "samples/board.h"
@@ -19,7 +19,7 @@ std::string TwoDigits(int n) {
 
 void Line(std::string& out, const std::string& text) { out += text + "\r\n"; }
 
-void WriteColours(const std::string& dir) {
+std::string ColoursText() {
   std::string f;
   Line(f, "`1F Colour codes                                                                  `07");
   Line(f, "");
@@ -60,10 +60,12 @@ void WriteColours(const std::string& dir) {
   }
   Line(f, names + "|07");
   Line(f, "`0ENot codes`07, shown as they stand: |32 |99 |3x `0c `g1 ``0A and a lone pipe: |");
-  samples::WriteBytes(dir, "colours.msg", f);
+  return f;
 }
 
-void WriteMacros(const std::string& dir) {
+void WriteColours(const std::string& dir) { samples::WriteBytes(dir, "colours.msg", ColoursText()); }
+
+std::string MacrosText() {
   std::string f;
   Line(f, "`1F ~EL78~SA`07");
   Line(f, "");
@@ -85,7 +87,15 @@ void WriteMacros(const std::string& dir) {
   Line(f, "");
   Line(f, "`0ENot codes`07, shown as they stand: ~ca ~XY ~E? ~EC00 ~ECab");
   Line(f, "Menu commands: ~SL");
-  samples::WriteBytes(dir, "macros.msg", f);
+  return f;
+}
+
+void WriteMacros(const std::string& dir) { samples::WriteBytes(dir, "macros.msg", MacrosText()); }
+
+// The demo: both files one after the other, so the display pauses once with
+// the configured prompt between them.
+void WriteWelcome(const std::string& dir) {
+  samples::WriteBytes(dir, "welcome.msg", ColoursText() + "\r\n" + MacrosText());
 }
 
 void WriteConfig(const std::string& dir) {
@@ -106,4 +116,5 @@ void WriteConfig(const std::string& dir) {
 
 SAMPLE_WRITER("colours.msg", WriteColours);
 SAMPLE_WRITER("macros.msg", WriteMacros);
+SAMPLE_WRITER("welcome.msg", WriteWelcome);
 SAMPLE_WRITER("msgshow.cfg", WriteConfig);
