@@ -138,6 +138,12 @@ void Write(std::string_view text) {
   AfterOutput();
 }
 
+void WriteRun(std::span<const std::uint8_t> bytes) {
+  CheckBreak();
+  g_screen.Write(bytes.data(), bytes.size());
+  AfterOutput();
+}
+
 void WriteLine(std::string_view text) {
   CheckBreak();
   g_screen.Write(text);

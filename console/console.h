@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ void Init(int argc, char** argv);
 void Write(std::uint8_t c);
 void Write(std::string_view text);
 void WriteLine(std::string_view text = {});  // text, then 13 and 10
+// Writes the bytes as Write would one by one, with one check for Ctrl-Break
+// and one frame decision for the run: the display loop's fast path.
+void WriteRun(std::span<const std::uint8_t> bytes);
 void ClearScreen();
 void ClearToEndOfRow();
 void MoveTo(int column, int row);

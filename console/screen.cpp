@@ -27,7 +27,39 @@ void Screen::Control(std::uint8_t c) {
 }
 
 void Screen::Write(std::string_view text) {
-  for (char c : text) Write(static_cast<std::uint8_t>(c));
+  Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+void Screen::Write(const std::uint8_t* bytes, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    std::uint8_t c = bytes[i];
+    if (c <= 13 && ((1u << c) & kControlMask) != 0) {
+      Control(c);
+      ++i;
+      continue;
+    }
+    // Glyphs up to the next control byte or the end of the row, with the
+    // cursor and attribute held in locals rather than re-read per cell.
+    std::size_t start = row_start_ + static_cast<std::size_t>(column_ - 1);
+    std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
+    std::size_t end = std::min(n, i + room);
+    const std::uint8_t a = attr_;
+    std::size_t k = i;
+    Cell* cell = &cells_[start];
+    while (k < end) {
+      std::uint8_t g = bytes[k];
+      if (g <= 13 && ((1u << g) & kControlMask) != 0) break;
+      *cell++ = Cell{g, a};
+      ++k;
+    }
+    std::size_t written = k - i;
+    std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(start), written, true);
+    any_dirty_ = true;
+    column_ += static_cast<int>(written);
+    i = k;
+    if (column_ > kColumns) Wrap();
+  }
 }
 
 void Screen::Wrap() {

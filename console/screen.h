@@ -45,6 +45,8 @@ class Screen {
     if (++column_ > kColumns) Wrap();
   }
   void Write(std::string_view text);
+  // The same as writing each byte in turn, a row's stretch of glyphs at a time.
+  void Write(const std::uint8_t* bytes, std::size_t n);
 
   void Clear();            // blanks in the current attribute, cursor to 1,1
   void ClearToEndOfRow();  // from the cursor to column 80, cursor stays

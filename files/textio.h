@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,12 @@ class ByteReader {
     if (pos_ >= len_ && !Fill()) return true;
     return buffer_[pos_] == kEndOfFile;
   }
+  // The bytes already read ahead, without reading more: a display loop may
+  // take a run of them at once with Skip.
+  std::span<const std::uint8_t> Buffered() const {
+    return {buffer_.data() + pos_, len_ - pos_};
+  }
+  void Skip(std::size_t n) { pos_ += n < len_ - pos_ ? n : len_ - pos_; }
   // 0, or the DOS error of the last failed read.
   int error() const { return error_; }
 

@@ -1,5 +1,10 @@
 // MSGSHOW's start-up, the display loop, the page pause and the abort, and
 // the small routines the rest of the viewer shares.
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <span>
+
 #include "console/console.h"
 #include "files/dosfile.h"
 #include "viewer/colour.h"
@@ -120,8 +125,46 @@ void AbortDisplay() {
   SetForeground(kColourGrey);
 }
 
+// Bytes that start a code or end the display, and bytes whose presence
+// next makes a line end count: a run of plain bytes contains none of the
+// first kind and is followed, byte for byte, by none of the second.
+constexpr std::array<bool, 256> MakeByteTable(std::initializer_list<std::uint8_t> bytes) {
+  std::array<bool, 256> table{};
+  for (std::uint8_t b : bytes) table[b] = true;
+  return table;
+}
+constexpr auto kStopsRun = MakeByteTable({kBackquote, kPipe, kTilde, 26});
+constexpr auto kEndsLine = MakeByteTable({13, 26});
+constexpr std::size_t kLongestRun = 256;
+
+// How many of the buffered bytes the loop below would simply write, one
+// pass each, with no line end counted: each is plain, and the byte after
+// it is known and (while paging) not a line end.
+std::size_t PlainRun() {
+  std::span<const std::uint8_t> b = DisplayFile.Buffered();
+  std::size_t limit = std::min(b.size(), kLongestRun + 1);
+  std::size_t n = 0;
+  while (n + 1 < limit && !kStopsRun[b[n]] && !(PagingEnabled && kEndsLine[b[n + 1]])) ++n;
+  return n;
+}
+
 void DisplayLoop() {
   while (!AtEnd()) {
+    // Fast path: a run of plain characters goes to the screen at once. Every
+    // pass it replaces would have written one character, counted no line and
+    // found no key (a key already waiting takes the ordinary path, so the
+    // display still stops after the first character).
+    if (std::size_t n = PlainRun(); n > 1 && !(AbortEnabled && console::KeyPressed())) {
+      std::span<const std::uint8_t> run = DisplayFile.Buffered().first(n);
+      console::WriteRun(run);
+      CurrentChar = run.back();
+      DisplayFile.Skip(n);
+      if (AbortEnabled && console::KeyPressed()) {
+        Aborted = true;
+        break;
+      }
+      continue;
+    }
     CurrentChar = ReadChar();
     switch (CurrentChar) {
       case kBackquote:

@@ -171,3 +171,43 @@ TEST(ScreenTest, DumpsTextAndAttributes) {
 
 }  // namespace
 }  // namespace console
+
+namespace console {
+namespace {
+
+// Writing a run at once must leave exactly the screen that writing its bytes
+// one by one leaves, whatever the bytes, the start position and the scrolls.
+TEST(ScreenTest, RunWritesEqualByteWrites) {
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>(seed >> 16);
+  };
+  for (int trial = 0; trial < 200; ++trial) {
+    std::string bytes;
+    int length = 1 + next() * 8;
+    for (int i = 0; i < length; ++i) {
+      std::uint8_t b = next();
+      // Plenty of controls, so runs break often.
+      if (b < 96) b = static_cast<std::uint8_t>("\x07\x08\x0a\x0d"[b % 4]);
+      bytes += static_cast<char>(b);
+    }
+    Screen one, run;
+    int column = 1 + next() % 80, row = 1 + next() % 25;
+    one.MoveTo(column, row);
+    run.MoveTo(column, row);
+    for (char c : bytes) one.Write(static_cast<std::uint8_t>(c));
+    run.Write(bytes);
+    ASSERT_EQ(one.DumpText(), run.DumpText()) << trial;
+    ASSERT_EQ(one.DumpAttrs(), run.DumpAttrs()) << trial;
+    ASSERT_EQ(one.column(), run.column()) << trial;
+    ASSERT_EQ(one.row(), run.row()) << trial;
+    ASSERT_EQ(one.bells(), run.bells()) << trial;
+    ASSERT_EQ(one.pending_scrolls(), run.pending_scrolls()) << trial;
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kColumns; ++c) ASSERT_EQ(one.dirty(c, r), run.dirty(c, r)) << trial;
+  }
+}
+
+}  // namespace
+}  // namespace console

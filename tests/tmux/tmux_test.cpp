@@ -510,7 +510,13 @@ TEST(TmuxMsgshow, KeyDuringALongDisplayAbortsIt) {
   REQUIRE_TMUX();
   TempDir dir;
   std::string text;
-  for (int i = 1; i <= 200000; ++i) text += "`0" + std::string(1, "ABCDEF"[i % 6]) + "line " + std::to_string(i) + "\n";
+  // Half-second wait codes along the way keep the display going for longer
+  // than the key takes to arrive, however fast the output is.
+  for (int i = 1; i <= 200000; ++i) {
+    text += "`0" + std::string(1, "ABCDEF"[i % 6]) + "line " + std::to_string(i);
+    if (i % 5000 == 0) text += "~SW";
+    text += "\n";
+  }
   testsupport::WriteFile(dir / "long.msg", text);
   Pane pane(dir, 80, 25);
   pane.Start(Quote(kMsgshow) + " long");
