@@ -134,18 +134,31 @@ constexpr std::array<bool, 256> MakeByteTable(std::initializer_list<std::uint8_t
   return table;
 }
 constexpr auto kStopsRun = MakeByteTable({kBackquote, kPipe, kTilde, 26});
-constexpr auto kEndsLine = MakeByteTable({13, 26});
+constexpr auto kStopsPagedRun = MakeByteTable({kBackquote, kPipe, kTilde, 13, 26});
 constexpr std::size_t kLongestRun = 256;
 
 // How many of the buffered bytes the loop below would simply write, one
 // pass each, with no line end counted: each is plain, and the byte after
-// it is known and (while paging) not a line end.
+// it is known and (while paging) not a line end. While paging, a carriage
+// return is therefore never inside a run: it follows one, or starts none.
 std::size_t PlainRun() {
   std::span<const std::uint8_t> b = DisplayFile.Buffered();
   std::size_t limit = std::min(b.size(), kLongestRun + 1);
-  std::size_t n = 0;
-  while (n + 1 < limit && !kStopsRun[b[n]] && !(PagingEnabled && kEndsLine[b[n + 1]])) ++n;
-  return n;
+  const std::uint8_t* p = b.data();
+  if (!PagingEnabled) {
+    std::size_t n = 0;
+    while (n + 1 < limit && !kStopsRun[p[n]]) ++n;
+    return n;
+  }
+  // While paging, a 13 never joins a run (that only makes runs shorter).
+  // Every byte before the first one that stops a paged run joins, but the
+  // last of them only when that stopper is a lead character rather than a
+  // line end, and only when the stopper lies inside the scanned bytes.
+  std::size_t j = 0;
+  while (j < limit && !kStopsPagedRun[p[j]]) ++j;
+  if (j == 0) return 0;
+  if (j == limit || p[j] == 13 || p[j] == 26) return j - 1;
+  return j;
 }
 
 void DisplayLoop() {
