@@ -81,7 +81,10 @@ std::vector<Line> PackScreen(std::size_t total, std::size_t removed) {
                   {"Program execusion is done", 0x0D}}});
 }
 
-void ExpectScreen(const testsupport::RunResult& r, const std::vector<Line>& lines) {
+// `start` is the attribute the console starts with: lines given as 0x07 are
+// in it, and every colour change keeps its background.
+void ExpectScreen(const testsupport::RunResult& r, const std::vector<Line>& lines,
+                  int start = 0x07) {
   ASSERT_FALSE(r.snapshots.empty()) << r.err;
   const auto& s = r.last();
   EXPECT_EQ(s.kind, "exit");
@@ -90,10 +93,11 @@ void ExpectScreen(const testsupport::RunResult& r, const std::vector<Line>& line
   EXPECT_EQ(s.Screen(), want);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].attr < 0) continue;
+    const int attr = lines[i].attr == 0x07 ? start : (start & 0x70) | lines[i].attr;
     const int row = static_cast<int>(i) + 1;
-    EXPECT_EQ(s.Attr(1, row), lines[i].attr) << "row " << row << ": " << lines[i].text;
+    EXPECT_EQ(s.Attr(1, row), attr) << "row " << row << ": " << lines[i].text;
     const int last = static_cast<int>(lines[i].text.size());
-    EXPECT_EQ(s.Attr(last, row), lines[i].attr) << "row " << row << ": " << lines[i].text;
+    EXPECT_EQ(s.Attr(last, row), attr) << "row " << row << ": " << lines[i].text;
   }
 }
 
@@ -118,6 +122,39 @@ TEST(SmpackAnswer, AnyKeyButYAbortsOpeningAndCreatingNothing) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     ExpectScreen(r, screen);
     EXPECT_TRUE(DirectoryContents(empty.path()).empty());
+  }
+}
+
+// Output before the first colour change comes in the colours the console
+// started with (blink cleared), and no colour change touches the background.
+TEST(SmpackScreen, StartColoursAndBackgroundAreKept) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> recipients;
+    std::string keys;
+    std::vector<Line> screen;
+  };
+  const std::vector<Case> cases = {
+      {"abort",
+       {1, 0},
+       "n",
+       Concat({kQuestion,
+               {{"No packing will be done", 0x07}, {""}, {"Program execusion is done", 0x07}}})},
+      {"some deleted", {1, 0, 2}, "Y", PackScreen(3, 1)},
+      {"every entry deleted", {0, 0}, "Y", PackScreen(2, 2)},
+      {"no deletions", {4}, "Y", PackScreen(1, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "shortmsg.dat", DataFile(c.recipients));
+    RunOptions o;
+    o.cwd = dir.path();
+    o.keys = c.keys;
+    o.env = {{"SYSOPKIT_ATTR", "9E"}};
+    auto r = RunProgram(SMPACK, o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ExpectScreen(r, c.screen, 0x1E);
   }
 }
 
