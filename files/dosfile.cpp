@@ -32,29 +32,27 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-// Finds `name` in `dir` (the POSIX directory, "" for the current one): the
-// exact name when it exists, otherwise the first entry equal to it without
-// regard to case, in sorted order so the choice is stable.
+// Finds `name` in `dir` (the POSIX directory, "" for the current one)
+// without regard to case. Every spelling of a name must reach the same file,
+// so when several entries differ only in case the first in sorted order is
+// taken, whichever spelling was asked for. A directory that cannot be listed
+// still finds the exact name.
 bool FindEntry(const std::string& dir, std::string_view name, std::string* found) {
-  std::string exact = Join(dir, name);
-  struct stat st;
-  if (::lstat(exact.c_str(), &st) == 0) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) {
+    struct stat st;
+    if (::lstat(Join(dir, name).c_str(), &st) != 0) return false;
     *found = std::string(name);
     return true;
   }
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
-  std::vector<std::string> matches;
+  bool any = false;
   while (dirent* e = ::readdir(d)) {
-    if (EqualNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
+    if (!EqualNoCase(e->d_name, name)) continue;
+    if (!any || std::string_view(e->d_name) < std::string_view(*found)) *found = e->d_name;
+    any = true;
   }
   ::closedir(d);
-  if (matches.empty()) return false;
-  std::string best = matches[0];
-  for (const auto& m : matches)
-    if (m < best) best = m;
-  *found = best;
-  return true;
+  return any;
 }
 
 bool IsDirectory(const std::string& path) {

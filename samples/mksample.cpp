@@ -39,7 +39,7 @@ void WriteBytes(const std::string& dir, std::string_view name, std::string_view 
 }  // namespace samples
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: mksample DIR\n");
     return 2;
   }

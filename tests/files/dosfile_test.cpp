@@ -48,14 +48,16 @@ TEST(DosFileTest, OpensWithoutRegardToCase) {
   EXPECT_EQ(ResolvePath("text\\laston.msg").path, "Text/LastOn.MSG");
 }
 
-TEST(DosFileTest, ExactNameWinsOverOtherCases) {
+TEST(DosFileTest, EverySpellingReachesTheSameFile) {
   TempDir dir;
   InDir in(dir.path());
-  WriteFile("users.dat", "lower");
-  WriteFile("USERS.DAT", "upper");
-  EXPECT_EQ(ResolvePath("USERS.DAT").path, "USERS.DAT");
-  EXPECT_EQ(ResolvePath("users.dat").path, "users.dat");
-  EXPECT_EQ(ResolvePath("Users.Dat").path, "USERS.DAT");  // first in sorted order
+  // Only possible on a file system that keeps case: two names differing in
+  // case. A program that loads one spelling and saves another must still
+  // reach the same file.
+  WriteFile("config.tg", "lower");
+  WriteFile("Config.tg", "mixed");
+  for (const char* n : {"config.tg", "Config.tg", "CONFIG.TG"})
+    EXPECT_EQ(ResolvePath(n).path, "Config.tg") << n;
 }
 
 TEST(DosFileTest, ErrorNumbers) {
