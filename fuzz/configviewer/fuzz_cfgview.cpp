@@ -26,8 +26,8 @@ void Store(std::string& bytes, std::size_t offset, std::size_t capacity, const s
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::EnterWorkDir("cfgview");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::EnterWorkDir("cfgview", argc, argv);
   return 0;
 }
 

@@ -26,9 +26,9 @@ std::string Note(std::size_t removed) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   ::setenv("SYSOPKIT_CLOCK", "2000-01-01 00:00:00", 1);
-  fuzzsupport::EnterWorkDir("smpack");
+  fuzzsupport::EnterWorkDir("smpack", argc, argv);
   return 0;
 }
 

@@ -20,8 +20,8 @@ constexpr std::uint8_t kSavedToggles = ub::UserLockedOut | ub::AlertSysopOnLogon
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::EnterWorkDir("userview");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::EnterWorkDir("userview", argc, argv);
   return 0;
 }
 

@@ -32,11 +32,11 @@ void SetSampleValues() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Only the fixed clock: no TG, TELEGARD or BBS, so no msgshow.cfg is read.
   clearenv();
   ::setenv("SYSOPKIT_CLOCK", "2000-01-01 00:00:00", 1);
-  fuzzsupport::EnterWorkDir("msgshow");
+  fuzzsupport::EnterWorkDir("msgshow", argc, argv);
   return 0;
 }
 

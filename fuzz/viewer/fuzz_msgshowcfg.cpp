@@ -40,8 +40,8 @@ std::array<std::string_view, viewer::kMacroCount> Model(const std::uint8_t* d, s
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::EnterWorkDir("msgshowcfg");
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::EnterWorkDir("msgshowcfg", argc, argv);
   return 0;
 }
 
