@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/run_quiet.h"
+
 namespace {
 
 constexpr std::size_t kEntrySize = 165;
@@ -58,28 +60,6 @@ void WriteDurably(const std::string& path, const std::string& bytes) {
     throw std::runtime_error("cannot write " + path);
 }
 
-// Runs a program in `dir` with the given environment; throws unless it exits with 0.
-void RunIn(const std::string& dir, std::vector<std::string> argv, std::vector<std::string> env) {
-  std::vector<char*> args, envp;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::execve(args[0], args.data(), envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    throw std::runtime_error("run of " + argv[0] + " failed");
-}
-
 void BM_Smpack(benchmark::State& state) {
   const std::string data = FullDataFile();
   Scratch dir;
@@ -88,7 +68,7 @@ void BM_Smpack(benchmark::State& state) {
     std::filesystem::remove(dir / "shortmsg.bak");
     WriteDurably(dir / "shortmsg.dat", data);
     state.ResumeTiming();
-    RunIn(dir.path(), {SMPACK}, {"SYSOPKIT_CONSOLE=headless", "SYSOPKIT_KEYS=Y"});
+    benchsupport::RunQuiet(dir.path(), {SMPACK}, {"SYSOPKIT_CONSOLE=headless", "SYSOPKIT_KEYS=Y"});
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(data.size()));
@@ -103,7 +83,7 @@ void BM_CopyAndSyncFloor(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::remove(dir / "x");
     state.ResumeTiming();
-    RunIn(dir.path(), {"/bin/sh", "-c", "cp shortmsg.dat x && sync x"},
+    benchsupport::RunQuiet(dir.path(), {"/bin/sh", "-c", "cp shortmsg.dat x && sync x"},
           {std::string("PATH=") + (path ? path : "/usr/bin:/bin")});
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -17,6 +17,8 @@
 
 #include "userbrowser/userbrowser.h"
 
+#include "bench/support/run_quiet.h"
+
 namespace {
 
 constexpr int kRecords = 32767;
@@ -53,29 +55,6 @@ const Board& TheBoard() {
   return board;
 }
 
-// Runs a program in the board's directory, output to /dev/null; throws
-// unless it exits with 0.
-void RunInBoard(std::vector<std::string> argv, std::vector<std::string> env) {
-  std::vector<char*> args, envp;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::chdir(TheBoard().path().c_str()) != 0) ::_exit(126);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::execve(args[0], args.data(), envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    throw std::runtime_error("run of " + argv[0] + " failed");
-}
-
 void BM_CountUsers(benchmark::State& state) {
   const std::string dir = TheBoard().path();
   std::string old = std::filesystem::current_path();
@@ -108,14 +87,14 @@ BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
 
 // The floor as a program: cat users.dat > /dev/null.
 void BM_CatFloor(benchmark::State& state) {
-  for (auto _ : state) RunInBoard({"/bin/cat", "users.dat"}, {});
+  for (auto _ : state) benchsupport::RunQuiet(TheBoard().path(), {"/bin/cat", "users.dat"}, {});
   state.SetLabel("cat users.dat > /dev/null");
 }
 BENCHMARK(BM_CatFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole program: menu, summary over the full file, quit.
 void BM_UserviewSummary(benchmark::State& state) {
-  for (auto _ : state) RunInBoard({USERVIEW}, {"SYSOPKIT_CONSOLE=headless", "SYSOPKIT_KEYS=A|Q"});
+  for (auto _ : state) benchsupport::RunQuiet(TheBoard().path(), {USERVIEW}, {"SYSOPKIT_CONSOLE=headless", "SYSOPKIT_KEYS=A|Q"});
 }
 BENCHMARK(BM_UserviewSummary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
