@@ -110,6 +110,7 @@ TEST_P(Signals, AtEveryFileCallLeaveNoFileHalfRewritten) {
       ++runs;
     }
   }
+  RecordProperty("interrupted_calls", runs);
   EXPECT_GT(runs, 3);
 }
 
