@@ -327,13 +327,20 @@ int Rename(std::string_view old_dos_path, std::string_view new_dos_path) {
   return kOk;
 }
 
-int LinkNoReplace(std::string_view existing_dos_path, std::string_view new_dos_path) {
+int LinkNoReplace(std::string_view existing_dos_path, std::string_view new_dos_path,
+                  bool* no_links) {
+  if (no_links) *no_links = false;
   ResolvedPath from = ResolvePath(existing_dos_path);
   if (from.error) return from.error;
   ResolvedPath to = ResolvePath(new_dos_path);
   if (to.error == kOk) return kAccessDenied;
   if (to.error != kFileNotFound) return to.error;
-  if (::link(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+  if (::link(from.path.c_str(), to.path.c_str()) != 0) {
+    int e = errno;
+    if (no_links && (e == EPERM || e == EOPNOTSUPP || e == EMLINK || e == EXDEV || e == ENOSYS))
+      *no_links = true;
+    return DosErrorFromErrno(e);
+  }
   return kOk;
 }
 

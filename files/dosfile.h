@@ -85,9 +85,12 @@ class File {
 // new name exists in any case; there is no moment at which it could replace.
 int Rename(std::string_view old_dos_path, std::string_view new_dos_path);
 // Makes `new_dos_path` a second name (hard link) of an existing file, never
-// replacing: 5 when the new name exists in any case. Fails with
-// DosErrorFromErrno of the link() failure where the file system has none.
-int LinkNoReplace(std::string_view existing_dos_path, std::string_view new_dos_path);
+// replacing: 5 when the new name exists in any case. Where the file system
+// has no hard links the result is 5 as well and `*no_links` (when given) is
+// set, so a caller can fall back to another way; other failures leave it
+// false.
+int LinkNoReplace(std::string_view existing_dos_path, std::string_view new_dos_path,
+                  bool* no_links = nullptr);
 // Renames over an existing target in one atomic step (POSIX rename).
 int RenameReplacing(std::string_view old_dos_path, std::string_view new_dos_path);
 int Erase(std::string_view dos_path);

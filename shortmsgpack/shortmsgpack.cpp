@@ -37,16 +37,18 @@ constexpr std::string_view kReplacePlace = "shortmsg.new to shortmsg.dat";
 void Increment(std::int16_t& count) { count = static_cast<std::int16_t>(count + 1); }
 
 // Keeps the data file as shortmsg.bak, never replacing an existing backup.
-// A hard link leaves shortmsg.dat in place; where the file system has no
-// hard links the data file is renamed instead, which refuses to replace too.
+// A hard link leaves shortmsg.dat in place; only where the file system has
+// no hard links is the data file renamed instead, which refuses to replace
+// too. Any other failure of the link ends the run as it stands.
 void KeepBackup() {
-  int error = files::LinkNoReplace(kDataFile, kBackupFile);
+  bool no_links = false;
+  int error = files::LinkNoReplace(kDataFile, kBackupFile, &no_links);
   if (error == files::kOk) {
     g_backup_is_link = true;
     return;
   }
-  if (files::ResolvePath(kBackupFile).error != files::kFileNotFound)
-    console::Check(files::kAccessDenied, "rename", kBackupPlace);
+  if (!no_links || files::ResolvePath(kBackupFile).error != files::kFileNotFound)
+    console::Check(error, "rename", kBackupPlace);
   g_backup_is_link = false;
   console::Check(files::Rename(kDataFile, kBackupFile), "rename", kBackupPlace);
 }

@@ -86,10 +86,11 @@ const Fault kFaults[] = {
     {"SmpackPackedFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 1, "EIO", 101,
      "Runtime error 101 at flush shortmsg.new.",
      [](const Files& before, const Files& clean) { return With(before, "shortmsg.new", WithoutNote(clean)); }},
-    // Where the backup cannot be made as a second name of the data file, the
-    // data file is renamed to it instead, whatever the link's error.
-    {"SmpackBackupLinkIoError", hardening::SmpackSomeDeleted, "link", "\"shortmsg.bak\"", 1, "EIO", 0,
-     "Program execusion is done", kAsClean},
+    // A backup link that fails for any reason but missing hard links ends
+    // the run before anything is renamed.
+    {"SmpackBackupLinkIoError", hardening::SmpackSomeDeleted, "link", "\"shortmsg.bak\"", 1, "EIO", 5,
+     "Runtime error 5 at rename shortmsg.dat to shortmsg.bak.",
+     [](const Files& before, const Files& clean) { return With(before, "shortmsg.new", WithoutNote(clean)); }},
     {"SmpackReplaceRenameIoError", hardening::SmpackSomeDeleted, "rename", "\"shortmsg.new\"", 1, "EIO", 5,
      "Runtime error 5 at rename shortmsg.new to shortmsg.dat.",
      [](const Files& before, const Files& clean) {
