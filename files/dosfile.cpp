@@ -171,6 +171,13 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+int File::Adopt(int fd, std::string path) {
+  fd_ = fd;
+  position_ = 0;
+  path_ = std::move(path);
+  return kOk;
+}
+
 int File::OpenRead(std::string_view dos_path) {
   if (fd_ >= 0) Close();
   ResolvedPath r = ResolvePath(dos_path);
@@ -182,10 +189,7 @@ int File::OpenRead(std::string_view dos_path) {
     ::close(fd);
     return kAccessDenied;
   }
-  fd_ = fd;
-  position_ = 0;
-  path_ = r.path;
-  return kOk;
+  return Adopt(fd, std::move(r.path));
 }
 
 int File::OpenReadWrite(std::string_view dos_path) {
@@ -197,10 +201,7 @@ int File::OpenReadWrite(std::string_view dos_path) {
   if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return kAccessDenied;
   int fd = -1;
   if (int e = OpenChecked(r.path, O_RDWR, 0, &fd)) return e;
-  fd_ = fd;
-  position_ = 0;
-  path_ = r.path;
-  return kOk;
+  return Adopt(fd, std::move(r.path));
 }
 
 int File::Create(std::string_view dos_path) {
@@ -214,10 +215,7 @@ int File::Create(std::string_view dos_path) {
   }
   int fd = -1;
   if (int e = OpenChecked(r.path, O_RDWR | O_CREAT | O_TRUNC, 0666, &fd)) return e;
-  fd_ = fd;
-  position_ = 0;
-  path_ = r.path;
-  return kOk;
+  return Adopt(fd, std::move(r.path));
 }
 
 int File::ReadSome(void* buffer, std::size_t n, std::size_t* got) {

@@ -76,6 +76,8 @@ class File {
   int Close();  // reports the close's own error
 
  private:
+  int Adopt(int fd, std::string path);  // takes an opened descriptor; 0
+
   int fd_ = -1;
   std::int64_t position_ = 0;
   std::string path_;
