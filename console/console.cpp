@@ -30,10 +30,12 @@ std::vector<std::string> g_params;
 volatile sig_atomic_t g_break = 0;
 bool g_stopped = false;
 ExitHook g_exit_hook = nullptr;
+void (*volatile g_cleanup)() = nullptr;
 
 void OnInterrupt(int) { g_break = 1; }
 
 void OnTerminate(int sig) {
+  if (g_cleanup) g_cleanup();
   if (g_backend) g_backend->EmergencyRestore();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -125,6 +127,8 @@ void InitHeadless(std::string_view keys) {
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
 
 void RaiseBreak() { g_break = 1; }
+bool BreakPending() { return g_break != 0; }
+void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
 
 void Write(std::uint8_t c) {
   CheckBreak();
@@ -287,6 +291,9 @@ void RunError(int code, std::string_view place) {
 
 void Check(int code, std::string_view op, std::string_view name) {
   if (code == 0) return;
+  // A wait given up for Ctrl-Break, or any failure while one is pending,
+  // ends as Ctrl-Break.
+  CheckBreak();
   std::string place(op);
   place += ' ';
   place += name;
@@ -294,6 +301,7 @@ void Check(int code, std::string_view op, std::string_view name) {
 }
 
 void Exit(int code) {
+  if (g_cleanup) g_cleanup();
   if (!g_stopped) {
     g_stopped = true;
     TheBackend().Stop(g_screen);

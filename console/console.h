@@ -79,6 +79,14 @@ void Check(int code, std::string_view op, std::string_view name);
 // console write or key read empties the keyboard buffer, writes "^C" and a
 // line end, and exits with 255.
 void RaiseBreak();
+// True while a Ctrl-Break waits to be acted on. Async-signal-safe; layers
+// below the console (the file layer's waits) poll it to give up at once.
+bool BreakPending();
+
+// A function run on every way out of the program (Exit, runtime errors,
+// Ctrl-Break and the terminating signals), before the process ends. It must
+// be async-signal-safe. One slot; the file layer's RemoveTemporaries.
+void SetExitCleanup(void (*cleanup)());
 
 // The screen model, for code that inspects it (tests, renderers).
 Screen& ScreenModel();
