@@ -1,11 +1,9 @@
-// DOS file semantics on POSIX.
+// DOS file semantics on POSIX. Every call to the operating system goes
+// through the installed System (files/system.h).
 #include "files/dosfile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "files/ascii.h"
+#include "files/system.h"
 
 namespace files {
 namespace {
@@ -24,6 +23,12 @@ bool (*g_cancelled)() = nullptr;
 int g_lock_wait_ms = 3000;
 
 bool Cancelled() { return g_cancelled != nullptr && g_cancelled(); }
+
+System& Sys() { return CurrentSystem(); }
+
+// A failed call's DOS error: a DOS error the System gave is kept, any errno
+// value becomes `otherwise`.
+int Or(int err, int otherwise) { return err < 0 ? -err : otherwise; }
 
 // Paths of replacement files not yet committed, for RemoveTemporaries. Plain
 // arrays, so a signal handler may read them.
@@ -65,32 +70,37 @@ std::string Join(const std::string& dir, std::string_view name) {
 // so when several entries differ only in case the first in sorted order is
 // taken, whichever spelling was asked for. A directory that cannot be listed
 // still finds the exact name.
+struct EntrySearch {
+  std::string_view name;
+  std::string* found;
+  bool any = false;
+};
+
 bool FindEntry(const std::string& dir, std::string_view name, std::string* found) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) {
-    struct stat st;
-    if (::lstat(Join(dir, name).c_str(), &st) != 0) return false;
+  EntrySearch search{name, found};
+  auto each = [](void* context, const char* entry) {
+    auto* s = static_cast<EntrySearch*>(context);
+    if (!EqualNoCase(entry, s->name)) return;
+    if (!s->any || std::string_view(entry) < std::string_view(*s->found)) *s->found = entry;
+    s->any = true;
+  };
+  if (Sys().ListDirectory(dir.empty() ? "." : dir.c_str(), each, &search) != 0) {
+    FileStatus st;
+    if (Sys().StatPath(Join(dir, name).c_str(), false, &st) != 0) return false;
     *found = std::string(name);
     return true;
   }
-  bool any = false;
-  while (dirent* e = ::readdir(d)) {
-    if (!EqualNoCase(e->d_name, name)) continue;
-    if (!any || std::string_view(e->d_name) < std::string_view(*found)) *found = e->d_name;
-    any = true;
-  }
-  ::closedir(d);
-  return any;
+  return search.any;
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  FileStatus st;
+  return Sys().StatPath(path.c_str(), true, &st) == 0 && S_ISDIR(st.mode);
 }
 
 // The read-only attribute: no write permission bit at all. Root's ability
 // to write anyway does not count.
-bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+bool IsReadOnly(const FileStatus& st) { return (st.mode & 0222) == 0; }
 
 // An interrupted call is tried again unless the cancel check says stop.
 bool Retry(int err) { return err == EINTR && !Cancelled(); }
@@ -99,12 +109,13 @@ int Failed(int err, int otherwise) {
   return otherwise;
 }
 
-int OpenChecked(const std::string& path, int flags, mode_t mode, int* fd_out) {
+int OpenChecked(const std::string& path, int flags, unsigned mode, int* fd_out) {
   int fd = -1;
+  int err;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && Retry(errno));
-  if (fd < 0) return Failed(errno, DosErrorFromErrno(errno));
+    err = Sys().Open(path.c_str(), flags | O_CLOEXEC, mode, &fd);
+  } while (err != 0 && Retry(err));
+  if (err != 0) return Failed(err, DosErrorFromErrno(err));
   *fd_out = fd;
   return kOk;
 }
@@ -118,26 +129,25 @@ int OpenRegular(const std::string& path, int flags, bool only_name, int* fd_out)
   int e = OpenChecked(path, flags | O_NONBLOCK, 0, &fd);
   if (e == kPathNotFound && only_name) {
     // O_NOFOLLOW on a symbolic link: refused, not missing.
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return kAccessDenied;
+    FileStatus lst;
+    if (Sys().StatPath(path.c_str(), false, &lst) == 0 && S_ISLNK(lst.mode)) return kAccessDenied;
   }
   if (e) return e;
-  struct stat st;
+  FileStatus st;
   int result = kOk;
-  if (::fstat(fd, &st) != 0) {
-    result = DosErrorFromErrno(errno);
-  } else if (S_ISDIR(st.st_mode)) {
+  if (int err = Sys().StatOpen(fd, &st)) {
+    result = DosErrorFromErrno(err);
+  } else if (S_ISDIR(st.mode)) {
     result = kAccessDenied;
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(st.mode)) {
     result = kFileNotFound;
-  } else if (only_name && st.st_nlink != 1) {
+  } else if (only_name && st.nlink != 1) {
     result = kAccessDenied;
-  } else {
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) result = DosErrorFromErrno(errno);
+  } else if (int err2 = Sys().ClearNonBlocking(fd)) {
+    result = DosErrorFromErrno(err2);
   }
   if (result) {
-    ::close(fd);
+    Sys().Close(fd);
     return result;
   }
   *fd_out = fd;
@@ -146,14 +156,14 @@ int OpenRegular(const std::string& path, int flags, bool only_name, int* fd_out)
 
 // What stands under a name that is about to be replaced or emptied: 0 when
 // it is a regular file of one name (or nothing at all), else 5.
-int CheckReplaceable(const std::string& path, struct stat* st, bool* exists) {
+int CheckReplaceable(const std::string& path, FileStatus* st, bool* exists) {
   *exists = false;
-  if (::lstat(path.c_str(), st) != 0) {
-    if (errno == ENOENT) return kOk;
-    return DosErrorFromErrno(errno);
+  if (int err = Sys().StatPath(path.c_str(), false, st)) {
+    if (err == ENOENT) return kOk;
+    return DosErrorFromErrno(err);
   }
   *exists = true;
-  if (!S_ISREG(st->st_mode) || st->st_nlink != 1 || IsReadOnly(*st)) return kAccessDenied;
+  if (!S_ISREG(st->mode) || st->nlink != 1 || IsReadOnly(*st)) return kAccessDenied;
   return kOk;
 }
 
@@ -172,17 +182,20 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 int SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int err = Sys().Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &fd))
+    return DosErrorFromErrno(err);
   int result = kOk;
-  if (::fsync(fd) != 0 && errno != EINVAL) result = kDiskWriteError;
-  ::close(fd);
+  int err = Sys().Sync(fd);
+  if (err != 0 && err != EINVAL) result = Or(err, kDiskWriteError);
+  Sys().Close(fd);
   return result;
 }
 
 }  // namespace
 
 int DosErrorFromErrno(int err) {
+  if (err < 0) return -err;  // a DOS error already
   switch (err) {
     case 0:
       return kOk;
@@ -279,7 +292,7 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) Sys().Close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     position_ = other.position_;
     path_ = std::move(other.path_);
@@ -288,7 +301,7 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) Sys().Close(fd_);
 }
 
 int File::Adopt(int fd, std::string path) {
@@ -311,10 +324,10 @@ int File::OpenReadWrite(std::string_view dos_path) {
   if (fd_ >= 0) Close();
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error) return r.error;
-  struct stat st;
-  if (::lstat(r.path.c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)) return kAccessDenied;
-  if (!S_ISREG(st.st_mode)) return kFileNotFound;
+  FileStatus st;
+  if (int err = Sys().StatPath(r.path.c_str(), false, &st)) return DosErrorFromErrno(err);
+  if (S_ISLNK(st.mode) || S_ISDIR(st.mode)) return kAccessDenied;
+  if (!S_ISREG(st.mode)) return kFileNotFound;
   if (IsReadOnly(st)) return kAccessDenied;
   int fd = -1;
   if (int e = OpenRegular(r.path, O_RDWR, true, &fd)) return e;
@@ -325,21 +338,22 @@ int File::Create(std::string_view dos_path) {
   if (fd_ >= 0) Close();
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error == kPathNotFound) return r.error;
-  struct stat st;
+  FileStatus st;
   bool exists = false;
   if (int e = CheckReplaceable(r.path, &st, &exists)) return e;
   int fd = -1;
   if (int e = OpenChecked(r.path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666, &fd)) {
     return e == kPathNotFound ? kAccessDenied : e;  // a link put there since the check
   }
-  struct stat now;
-  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_nlink != 1 ||
-      ::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return kAccessDenied;
+  FileStatus now;
+  int err = Sys().StatOpen(fd, &now);
+  if (err == 0 && (!S_ISREG(now.mode) || now.nlink != 1)) err = EACCES;
+  if (err == 0) err = Sys().Truncate(fd, 0);
+  if (err != 0) {
+    Sys().Close(fd);
+    return Or(err, kAccessDenied);
   }
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  Sys().ClearNonBlocking(fd);
   return Adopt(fd, std::move(r.path));
 }
 
@@ -356,13 +370,14 @@ int File::CreateExclusive(std::string_view dos_path) {
 int File::ReadSome(void* buffer, std::size_t n, std::size_t* got) {
   *got = 0;
   if (fd_ < 0) return kInvalidHandle;
-  ssize_t k;
+  std::size_t k = 0;
+  int err;
   do {
-    k = ::read(fd_, buffer, n);
-  } while (k < 0 && Retry(errno));
-  if (k < 0) return Failed(errno, errno == EBADF ? kInvalidHandle : kDiskReadError);
-  *got = static_cast<std::size_t>(k);
-  position_ += k;
+    err = Sys().Read(fd_, buffer, n, &k);
+  } while (err != 0 && Retry(err));
+  if (err != 0) return Failed(err, err == EBADF ? kInvalidHandle : Or(err, kDiskReadError));
+  *got = k;
+  position_ += static_cast<std::int64_t>(k);
   return kOk;
 }
 
@@ -383,12 +398,14 @@ int File::Write(const void* buffer, std::size_t n) {
   const auto* p = static_cast<const std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < n) {
-    ssize_t k = ::write(fd_, p + done, n - done);
-    if (k < 0 && Retry(errno)) continue;
-    if (k < 0 && errno == EINTR) return kCancelled;
-    if (k <= 0) return (k < 0 && errno == EBADF) ? kInvalidHandle : kDiskWriteError;
-    done += static_cast<std::size_t>(k);
-    position_ += k;
+    std::size_t k = 0;
+    int err = Sys().Write(fd_, p + done, n - done, &k);
+    if (err != 0 && Retry(err)) continue;
+    if (err == EINTR) return kCancelled;
+    if (err == EBADF) return kInvalidHandle;
+    if (err != 0 || k == 0) return Or(err, kDiskWriteError);
+    done += k;
+    position_ += static_cast<std::int64_t>(k);
   }
   return kOk;
 }
@@ -396,7 +413,7 @@ int File::Write(const void* buffer, std::size_t n) {
 int File::Seek(std::int64_t position) {
   if (fd_ < 0) return kInvalidHandle;
   if (position < 0) return kDiskReadError;
-  if (::lseek(fd_, position, SEEK_SET) < 0) return DosErrorFromErrno(errno);
+  if (int err = Sys().Seek(fd_, position)) return DosErrorFromErrno(err);
   position_ = position;
   return kOk;
 }
@@ -409,9 +426,9 @@ int File::Position(std::int64_t* position) const {
 
 int File::Size(std::int64_t* size) const {
   if (fd_ < 0) return kInvalidHandle;
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
-  *size = st.st_size;
+  FileStatus st;
+  if (int err = Sys().StatOpen(fd_, &st)) return DosErrorFromErrno(err);
+  *size = st.size;
   return kOk;
 }
 
@@ -427,10 +444,10 @@ int File::WriteRecord(std::int64_t n, const void* buffer, std::size_t size) {
 
 int File::Sync() {
   if (fd_ < 0) return kInvalidHandle;
-  if (::fsync(fd_) != 0) {
+  if (int err = Sys().Sync(fd_)) {
     // Devices and special files cannot be synced; that is not a failure.
-    if (errno == EINVAL || errno == EROFS) return kOk;
-    return kDiskWriteError;
+    if (err == EINVAL || err == EROFS) return kOk;
+    return Or(err, kDiskWriteError);
   }
   return kOk;
 }
@@ -438,26 +455,23 @@ int File::Sync() {
 int File::Close() {
   if (fd_ < 0) return kInvalidHandle;
   int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) return kDiskWriteError;
+  int err = Sys().Close(fd);
+  if (err != 0 && err != EINTR) return Or(err, kDiskWriteError);
   return kOk;
 }
 
 int File::Lock(std::int64_t start, std::int64_t length, LockKind kind) {
   if (fd_ < 0) return kInvalidHandle;
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = length;
-  int command = F_OFD_SETLK;
+  const int type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
+  bool open_file = true;
   constexpr int kPollMs = 5;
   for (int waited = 0;; waited += kPollMs) {
-    if (::fcntl(fd_, command, &fl) == 0) return kOk;
-    int e = errno;
-    if (e == EINVAL && command == F_OFD_SETLK) {
+    int e = Sys().SetLock(fd_, open_file, type, start, length);
+    if (e == 0) return kOk;
+    if (e < 0) return -e;
+    if (e == EINVAL && open_file) {
       // A kernel without open-file-description locks: classic record locks.
-      command = F_SETLK;
+      open_file = false;
       continue;
     }
     // A file system without locks cannot be locked by anyone: go on.
@@ -472,27 +486,23 @@ int File::Lock(std::int64_t start, std::int64_t length, LockKind kind) {
 
 int File::Unlock(std::int64_t start, std::int64_t length) {
   if (fd_ < 0) return kInvalidHandle;
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = length;
-  if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0 || ::fcntl(fd_, F_SETLK, &fl) == 0) return kOk;
+  if (Sys().SetLock(fd_, true, F_UNLCK, start, length) == 0 ||
+      Sys().SetLock(fd_, false, F_UNLCK, start, length) == 0)
+    return kOk;
   return kOk;  // nothing was locked where locks are not supported
 }
 
 int File::CopyOwnerAndMode(const File& other) {
   if (fd_ < 0 || other.fd_ < 0) return kInvalidHandle;
-  struct stat st;
-  if (::fstat(other.fd_, &st) != 0) return DosErrorFromErrno(errno);
-  struct stat mine;
-  if (::fstat(fd_, &mine) != 0) return DosErrorFromErrno(errno);
-  if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
-      ::fchown(fd_, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
-    return DosErrorFromErrno(errno);
+  FileStatus st;
+  if (int err = Sys().StatOpen(other.fd_, &st)) return DosErrorFromErrno(err);
+  FileStatus mine;
+  if (int err = Sys().StatOpen(fd_, &mine)) return DosErrorFromErrno(err);
+  if (mine.uid != st.uid || mine.gid != st.gid) {
+    int err = Sys().ChangeOwner(fd_, st.uid, st.gid);
+    if (err != 0 && err != EPERM) return DosErrorFromErrno(err);
   }
-  if (::fchmod(fd_, st.st_mode & 07777) != 0) return DosErrorFromErrno(errno);
+  if (int err = Sys().ChangeMode(fd_, st.mode & 07777)) return DosErrorFromErrno(err);
   return kOk;
 }
 
@@ -500,9 +510,9 @@ bool File::IsNamed(std::string_view dos_path) const {
   if (fd_ < 0) return false;
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error) return false;
-  struct stat by_name, mine;
-  return ::lstat(r.path.c_str(), &by_name) == 0 && ::fstat(fd_, &mine) == 0 &&
-         by_name.st_dev == mine.st_dev && by_name.st_ino == mine.st_ino;
+  FileStatus by_name, mine;
+  return Sys().StatPath(r.path.c_str(), false, &by_name) == 0 && Sys().StatOpen(fd_, &mine) == 0 &&
+         by_name.device == mine.device && by_name.inode == mine.inode;
 }
 
 void SetCancelCheck(bool (*cancelled)()) { g_cancelled = cancelled; }
@@ -511,14 +521,14 @@ void SetLockWait(int milliseconds) { g_lock_wait_ms = milliseconds; }
 void RemoveTemporaries() {
   for (int i = 0; i < kTemporarySlots; ++i) {
     if (!g_temporary_used[i]) continue;
-    ::unlink(g_temporaries[i]);
+    Sys().Unlink(g_temporaries[i]);
     g_temporary_used[i] = 0;
   }
 }
 
 Replacement::~Replacement() {
   if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
+    Sys().Unlink(temp_.c_str());
     ReleaseTemporarySlot(slot_);
   }
 }
@@ -526,19 +536,17 @@ Replacement::~Replacement() {
 int Replacement::Begin(std::string_view dos_path, File* file) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error == kPathNotFound) return r.error;
-  struct stat st;
+  FileStatus st;
   bool exists = false;
   if (int e = CheckReplaceable(r.path, &st, &exists)) return e;
   target_ = r.path;
   replaces_ = exists;
   if (exists) {
-    target_uid_ = st.st_uid;
-    target_gid_ = st.st_gid;
-    target_mode_ = st.st_mode & 07777;
+    target_uid_ = st.uid;
+    target_gid_ = st.gid;
+    target_mode_ = st.mode & 07777;
   } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    target_mode_ = 0666 & ~mask;
+    target_mode_ = 0666 & ~Sys().CreationMask();
   }
   // ".NAME.XXXXXX" in the target's directory: hidden, and on the same file
   // system, so the rename is atomic.
@@ -547,8 +555,8 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   std::string pattern = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (int err = Sys().CreateTemporary(name.data(), &fd)) return DosErrorFromErrno(err);
   temp_ = name.data();
   slot_ = TakeTemporarySlot(temp_);
   if (file->is_open()) file->Close();
@@ -559,13 +567,19 @@ int Replacement::Commit(File* file) {
   if (temp_.empty() || !file->is_open()) return kInvalidHandle;
   int fd = file->fd();
   int e = kOk;
-  if (replaces_ && ::fchown(fd, target_uid_, target_gid_) != 0 && errno != EPERM)
-    e = DosErrorFromErrno(errno);
-  if (!e && ::fchmod(fd, target_mode_) != 0) e = DosErrorFromErrno(errno);
+  if (replaces_) {
+    int err = Sys().ChangeOwner(fd, target_uid_, target_gid_);
+    if (err != 0 && err != EPERM) e = DosErrorFromErrno(err);
+  }
+  if (!e) {
+    if (int err = Sys().ChangeMode(fd, target_mode_)) e = DosErrorFromErrno(err);
+  }
   if (!e) e = file->Sync();
   int c = file->Close();
   if (!e) e = c;
-  if (!e && ::rename(temp_.c_str(), target_.c_str()) != 0) e = DosErrorFromErrno(errno);
+  if (!e) {
+    if (int err = Sys().Rename(temp_.c_str(), target_.c_str())) e = DosErrorFromErrno(err);
+  }
   if (e) {
     Abandon(file);
     return e;
@@ -579,7 +593,7 @@ int Replacement::Commit(File* file) {
 void Replacement::Abandon(File* file) {
   if (file->is_open()) file->Close();
   if (temp_.empty()) return;
-  ::unlink(temp_.c_str());
+  Sys().Unlink(temp_.c_str());
   ReleaseTemporarySlot(slot_);
   slot_ = -1;
   temp_.clear();
@@ -591,14 +605,13 @@ int Rename(std::string_view old_dos_path, std::string_view new_dos_path) {
   ResolvedPath to = ResolvePath(new_dos_path);
   if (to.error == kOk) return kAccessDenied;  // a file of that name exists
   if (to.error != kFileNotFound) return to.error;
-  if (::renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) == 0)
-    return kOk;
-  if (errno != EINVAL && errno != ENOSYS) return DosErrorFromErrno(errno);
+  int err = Sys().RenameNoReplace(from.path.c_str(), to.path.c_str());
+  if (err == 0) return kOk;
+  if (err != EINVAL && err != ENOSYS) return DosErrorFromErrno(err);
   // No RENAME_NOREPLACE on this file system: a hard link cannot replace either.
-  if (::link(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
-  if (::unlink(from.path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(to.path.c_str());
+  if (int e = Sys().Link(from.path.c_str(), to.path.c_str())) return DosErrorFromErrno(e);
+  if (int e = Sys().Unlink(from.path.c_str())) {
+    Sys().Unlink(to.path.c_str());
     return DosErrorFromErrno(e);
   }
   return kOk;
@@ -612,8 +625,7 @@ int LinkNoReplace(std::string_view existing_dos_path, std::string_view new_dos_p
   ResolvedPath to = ResolvePath(new_dos_path);
   if (to.error == kOk) return kAccessDenied;
   if (to.error != kFileNotFound) return to.error;
-  if (::link(from.path.c_str(), to.path.c_str()) != 0) {
-    int e = errno;
+  if (int e = Sys().Link(from.path.c_str(), to.path.c_str())) {
     if (no_links && (e == EPERM || e == EOPNOTSUPP || e == EMLINK || e == EXDEV || e == ENOSYS))
       *no_links = true;
     return DosErrorFromErrno(e);
@@ -626,7 +638,7 @@ int RenameReplacing(std::string_view old_dos_path, std::string_view new_dos_path
   if (from.error) return from.error;
   ResolvedPath to = ResolvePath(new_dos_path);
   if (to.error == kPathNotFound) return to.error;
-  if (::rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+  if (int err = Sys().Rename(from.path.c_str(), to.path.c_str())) return DosErrorFromErrno(err);
   return kOk;
 }
 
@@ -634,20 +646,21 @@ int RemoveAny(std::string_view dos_path) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error == kFileNotFound) return kOk;
   if (r.error) return r.error;
-  struct stat st;
-  if (::lstat(r.path.c_str(), &st) != 0) return errno == ENOENT ? kOk : DosErrorFromErrno(errno);
-  int rc = S_ISDIR(st.st_mode) ? ::rmdir(r.path.c_str()) : ::unlink(r.path.c_str());
-  if (rc != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
+  FileStatus st;
+  if (int err = Sys().StatPath(r.path.c_str(), false, &st))
+    return err == ENOENT ? kOk : DosErrorFromErrno(err);
+  int err = S_ISDIR(st.mode) ? Sys().RemoveDirectory(r.path.c_str()) : Sys().Unlink(r.path.c_str());
+  if (err != 0 && err != ENOENT) return DosErrorFromErrno(err);
   return kOk;
 }
 
 int Erase(std::string_view dos_path) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error) return r.error;
-  struct stat st;
-  if (::lstat(r.path.c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(st))) return kAccessDenied;
-  if (::unlink(r.path.c_str()) != 0) return DosErrorFromErrno(errno);
+  FileStatus st;
+  if (int err = Sys().StatPath(r.path.c_str(), false, &st)) return DosErrorFromErrno(err);
+  if (S_ISDIR(st.mode) || (!S_ISLNK(st.mode) && IsReadOnly(st))) return kAccessDenied;
+  if (int err = Sys().Unlink(r.path.c_str())) return DosErrorFromErrno(err);
   return kOk;
 }
 
