@@ -1,0 +1,177 @@
+// A file system held in memory for tests and fuzz targets: directories,
+// regular files, FIFOs and symbolic links, hard links with their counts,
+// owners and permission bits, and open-file-description locks, as far as the
+// file layer's rules need them. Any call can be made to fail: arm the Nth
+// call of a kind (or of any kind) with a DOS error, and that call returns it
+// without doing anything.
+//
+// Paths that do not start with '/' are taken from the root. Permission bits
+// are kept and reported but not enforced (the layer makes its own read-only
+// check), as for root. Not thread-safe; install it (files::InstallSystem)
+// while no file is open.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "files/system.h"
+
+namespace files {
+
+class MemorySystem final : public System {
+ public:
+  // The kinds of call counted and failed. kAny counts every call.
+  enum class Call {
+    kOpen,  // open and temporary creation
+    kClose,
+    kRead,
+    kWrite,
+    kSeek,
+    kTruncate,
+    kSync,
+    kFlags,  // descriptor flags
+    kStat,
+    kOwner,  // owner and permission changes
+    kLock,
+    kRename,
+    kLink,
+    kUnlink,  // unlink and rmdir
+    kList,    // directory listing
+    kAny,
+  };
+  static constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::kAny) + 1;
+  static std::string_view CallName(Call kind);
+
+  MemorySystem();
+  ~MemorySystem() override;
+  MemorySystem(const MemorySystem&) = delete;
+  MemorySystem& operator=(const MemorySystem&) = delete;
+
+  // Fixtures. Each makes missing parent directories and replaces whatever
+  // stood under the name; none is counted or failed.
+  void WriteFile(std::string_view path, std::string_view bytes, unsigned mode = 0644);
+  void MakeDirectory(std::string_view path, unsigned mode = 0755);
+  void MakeFifo(std::string_view path);
+  void MakeSymlink(std::string_view path, std::string_view target);
+  void MakeHardLink(std::string_view existing, std::string_view path);
+  void SetOwner(std::string_view path, unsigned uid, unsigned gid);
+  void SetMode(std::string_view path, unsigned permissions);
+  void Remove(std::string_view path);  // the name only, quietly
+  void Clear();                        // every name; open files stay usable
+
+  // The bytes of the regular file under `path` (links followed), or nothing.
+  std::optional<std::string> ReadFile(std::string_view path) const;
+  // lstat of `path`, or nothing.
+  std::optional<FileStatus> Status(std::string_view path) const;
+  // Every name below the root, by path: a regular file's bytes,
+  // "<dir>", "<fifo>" or "-> target".
+  std::map<std::string, std::string> Tree() const;
+  std::size_t OpenFiles() const { return open_.size(); }
+
+  // Where hard links cannot be made (link fails with EPERM), and where a
+  // rename cannot refuse to replace (EINVAL).
+  void SetHardLinks(bool supported) { hard_links_ = supported; }
+  void SetRenameNoReplace(bool supported) { rename_noreplace_ = supported; }
+
+  // Failing calls. The `n`th call of `kind` counted from now returns
+  // InjectedError(dos_error); with `persistent`, every later one of that
+  // kind too. Arming resets the counts.
+  void FailCall(Call kind, long n, int dos_error, bool persistent = false);
+  void ResetCounts();  // counts to 0, nothing armed
+  long Calls(Call kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  // The call that failed first since arming, as "write shortmsg.new", or "".
+  const std::string& FailedCall() const { return failed_call_; }
+  // Runs before every counted call (after counting it), for example to act
+  // as another program writing the files meanwhile.
+  void SetBeforeCall(std::function<void(Call)> hook) { before_call_ = std::move(hook); }
+
+  // System
+  int Open(const char* path, int flags, unsigned mode, int* fd) override;
+  int CreateTemporary(char* name_template, int* fd) override;
+  int Close(int fd) override;
+  int Read(int fd, void* buffer, std::size_t n, std::size_t* got) override;
+  int Write(int fd, const void* buffer, std::size_t n, std::size_t* done) override;
+  int Seek(int fd, std::int64_t position) override;
+  int Truncate(int fd, std::int64_t size) override;
+  int Sync(int fd) override;
+  int ClearNonBlocking(int fd) override;
+  int StatOpen(int fd, FileStatus* st) override;
+  int StatPath(const char* path, bool follow, FileStatus* st) override;
+  int ChangeOwner(int fd, unsigned uid, unsigned gid) override;
+  int ChangeMode(int fd, unsigned mode) override;
+  int SetLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length) override;
+  int Rename(const char* from, const char* to) override;
+  int RenameNoReplace(const char* from, const char* to) override;
+  int Link(const char* from, const char* to) override;
+  int Unlink(const char* path) override;
+  int RemoveDirectory(const char* path) override;
+  int ListDirectory(const char* path, void (*each)(void* context, const char* name),
+                    void* context) override;
+  unsigned CreationMask() override { return 022; }
+
+ private:
+  struct Node;
+  using NodePtr = std::shared_ptr<Node>;
+  struct Lock {
+    int owner;                // the descriptor that holds it
+    int type;                 // F_RDLCK or F_WRLCK
+    std::int64_t start, end;  // [start, end)
+  };
+  struct Node {
+    unsigned mode = 0;  // type and permission bits
+    unsigned uid = 0, gid = 0;
+    unsigned long nlink = 0;
+    std::uint64_t inode = 0;
+    std::string data;                                     // a file's bytes, a link's target
+    std::map<std::string, NodePtr, std::less<>> entries;  // a directory's
+    std::vector<Lock> locks;
+  };
+  struct OpenFile {
+    NodePtr node;
+    std::string path;  // as opened, for FailedCall
+    std::int64_t position = 0;
+    bool writable = false;
+  };
+  // A name's place: the directory holding it and what it names (null when
+  // nothing), after the links on the way were followed.
+  struct Where {
+    NodePtr dir;
+    std::string name;
+    NodePtr node;
+  };
+
+  int Enter(Call kind, std::string_view what);
+  int EnterFd(Call kind, int fd, OpenFile** file);
+  int Resolve(std::string_view path, bool follow_last, Where* where) const;
+  NodePtr MakeNode(unsigned mode);
+  Where Place(std::string_view path);  // for fixtures: parents made, name freed
+  void Detach(const Where& where);
+  int RenameImpl(const char* from, const char* to, bool replace);
+
+  NodePtr root_;
+  std::uint64_t next_inode_ = 1;
+  std::unordered_map<int, OpenFile> open_;
+  int next_fd_ = 1000;
+  long temp_counter_ = 0;
+  bool hard_links_ = true;
+  bool rename_noreplace_ = true;
+
+  std::array<long, kCallKinds> counts_{};
+  Call fail_kind_ = Call::kAny;
+  long fail_at_ = 0;  // 0: nothing armed
+  int fail_error_ = 0;
+  bool fail_persistent_ = false;
+  std::string failed_call_;
+  std::function<void(Call)> before_call_;
+};
+
+}  // namespace files

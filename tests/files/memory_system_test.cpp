@@ -1,0 +1,272 @@
+// The file layer over the in-memory file system: its rules for hostile
+// names hold there as on disk, every call can be failed with a DOS error
+// that comes back to the caller unchanged, and a replaced file failed at any
+// call is old or new, never half written.
+#include "files/memory_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/dosfile.h"
+#include "files/textio.h"
+
+namespace files {
+namespace {
+
+using Call = MemorySystem::Call;
+
+// An error no rule of the layer produces, so a result equal to it came
+// from the failed call.
+constexpr int kInjected = 29;
+
+class MemoryFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { before_ = InstallSystem(&fs_); }
+  void TearDown() override {
+    InstallSystem(before_);
+    SetLockWait(3000);
+  }
+  MemorySystem fs_;
+
+ private:
+  System* before_ = nullptr;
+};
+
+TEST_F(MemoryFiles, HostileNamesAreRefusedAndLeftAsTheyAre) {
+  enum Op { kOpenRead, kOpenReadWrite, kCreate, kReplace };
+  struct Case {
+    const char* name;
+    void (*make)(MemorySystem&);
+    Op op;
+    int want;
+  };
+  const auto link_out = [](MemorySystem& fs) { fs.MakeSymlink("board/users.dat", "/etc/passwd"); };
+  const auto dangling = [](MemorySystem& fs) { fs.MakeSymlink("board/users.dat", "nowhere"); };
+  const auto hard = [](MemorySystem& fs) { fs.MakeHardLink("etc/passwd", "board/users.dat"); };
+  const auto fifo = [](MemorySystem& fs) { fs.MakeFifo("board/users.dat"); };
+  const auto dir = [](MemorySystem& fs) { fs.MakeDirectory("board/users.dat"); };
+  const auto ro = [](MemorySystem& fs) { fs.WriteFile("board/users.dat", "old", 0444); };
+  const std::vector<Case> cases = {
+      {"link out, read", link_out, kOpenRead, kOk},  // reading may follow
+      {"link out, rewrite", link_out, kOpenReadWrite, kAccessDenied},
+      {"link out, create", link_out, kCreate, kAccessDenied},
+      {"link out, replace", link_out, kReplace, kAccessDenied},
+      {"dangling link, read", dangling, kOpenRead, kFileNotFound},
+      {"dangling link, create", dangling, kCreate, kAccessDenied},
+      {"dangling link, replace", dangling, kReplace, kAccessDenied},
+      {"hard link, rewrite", hard, kOpenReadWrite, kAccessDenied},
+      {"hard link, create", hard, kCreate, kAccessDenied},
+      {"hard link, replace", hard, kReplace, kAccessDenied},
+      {"fifo, read", fifo, kOpenRead, kFileNotFound},
+      {"fifo, rewrite", fifo, kOpenReadWrite, kFileNotFound},
+      {"fifo, replace", fifo, kReplace, kAccessDenied},
+      {"directory, read", dir, kOpenRead, kAccessDenied},
+      {"directory, create", dir, kCreate, kAccessDenied},
+      {"directory, replace", dir, kReplace, kAccessDenied},
+      {"read-only, rewrite", ro, kOpenReadWrite, kAccessDenied},
+      {"read-only, replace", ro, kReplace, kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs_.Clear();
+    fs_.WriteFile("etc/passwd", "root:x:0:0");
+    fs_.MakeDirectory("board");
+    c.make(fs_);
+    const auto before = fs_.Tree();
+    File f;
+    Replacement r;
+    int got = 0;
+    switch (c.op) {
+      case kOpenRead:
+        got = f.OpenRead("/BOARD/USERS.DAT");
+        break;
+      case kOpenReadWrite:
+        got = f.OpenReadWrite("/board/Users.Dat");
+        break;
+      case kCreate:
+        got = f.Create("/board/users.dat");
+        break;
+      case kReplace:
+        got = r.Begin("/board/users.dat", &f);
+        break;
+    }
+    EXPECT_EQ(got, c.want);
+    f.Close();
+    EXPECT_EQ(fs_.Tree(), before);
+  }
+}
+
+TEST_F(MemoryFiles, AFailedCallGivesItsErrorToTheCaller) {
+  struct Case {
+    Call kind;
+    int (*op)();
+  };
+  const std::vector<Case> cases = {
+      {Call::kOpen, [] { return File().OpenRead("data.dat"); }},
+      {Call::kStat, [] { return File().OpenReadWrite("data.dat"); }},
+      {Call::kFlags, [] { return File().OpenRead("data.dat"); }},
+      {Call::kRead,
+       [] {
+         File f;
+         char b[4];
+         if (int e = f.OpenRead("data.dat")) return e;
+         return f.Read(b, 4);
+       }},
+      {Call::kSeek,
+       [] {
+         File f;
+         char b[2];
+         if (int e = f.OpenRead("data.dat")) return e;
+         return f.ReadRecord(1, b, 2);
+       }},
+      {Call::kWrite,
+       [] {
+         File f;
+         if (int e = f.OpenReadWrite("data.dat")) return e;
+         return f.Write("x", 1);
+       }},
+      {Call::kTruncate, [] { return File().Create("data.dat"); }},
+      {Call::kSync,
+       [] {
+         File f;
+         if (int e = f.OpenReadWrite("data.dat")) return e;
+         return f.Sync();
+       }},
+      {Call::kClose,
+       [] {
+         File f;
+         if (int e = f.OpenRead("data.dat")) return e;
+         return f.Close();
+       }},
+      {Call::kLock,
+       [] {
+         File f;
+         if (int e = f.OpenReadWrite("data.dat")) return e;
+         return f.Lock(0, 0, File::LockKind::kExclusive);
+       }},
+      {Call::kOwner,
+       [] {
+         File a, b;
+         if (int e = a.OpenRead("data.dat")) return e;
+         if (int e = b.CreateExclusive("new.dat")) return e;
+         return b.CopyOwnerAndMode(a);
+       }},
+      {Call::kRename, [] { return Rename("data.dat", "new.dat"); }},
+      {Call::kRename, [] { return RenameReplacing("data.dat", "other.dat"); }},
+      {Call::kLink, [] { return LinkNoReplace("data.dat", "new.dat"); }},
+      {Call::kUnlink, [] { return Erase("data.dat"); }},
+      {Call::kUnlink, [] { return RemoveAny("data.dat"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(MemorySystem::CallName(c.kind)));
+    fs_.Clear();
+    fs_.WriteFile("data.dat", "abcd");
+    fs_.WriteFile("other.dat", "other");
+    fs_.FailCall(c.kind, 1, kInjected);
+    EXPECT_EQ(c.op(), kInjected);
+    EXPECT_NE(fs_.FailedCall(), "");
+    EXPECT_EQ(fs_.ReadFile("data.dat"), "abcd");
+  }
+}
+
+// A failed listing still finds the name spelled as it is on disk, so only
+// another spelling is missing then.
+TEST_F(MemoryFiles, AnUnreadableDirectoryStillFindsTheExactName) {
+  fs_.WriteFile("Data.dat", "abcd");
+  fs_.FailCall(Call::kList, 1, kInjected, true);
+  EXPECT_EQ(File().OpenRead("Data.dat"), kOk);
+  EXPECT_EQ(File().OpenRead("data.dat"), kFileNotFound);
+}
+
+// Every call a replacement makes, failed in turn: the target is the old
+// file or the whole new one, no temporary stays behind, and the result is
+// the failed call's error.
+TEST_F(MemoryFiles, AReplacementFailedAtAnyCallIsOldOrNew) {
+  const std::string old_text = "old bulletin\r\n";
+  const std::string new_text = std::string(70000, 'n') + "\r\n";
+  const auto write = [&] {
+    TextWriter w;
+    if (int e = w.Create("LASTON.MSG")) return e;
+    if (int e = w.Write(new_text.substr(0, new_text.size() - 2))) return e;
+    if (int e = w.WriteLine("")) return e;
+    return w.Close();
+  };
+  fs_.WriteFile("LASTON.MSG", old_text);
+  fs_.ResetCounts();
+  ASSERT_EQ(write(), kOk);
+  const long calls = fs_.Calls(Call::kAny);
+  ASSERT_GT(calls, 5);
+  for (long n = 1; n <= calls; ++n) {
+    fs_.Clear();
+    fs_.WriteFile("LASTON.MSG", old_text);
+    fs_.FailCall(Call::kAny, n, kInjected);
+    const int got = write();
+    SCOPED_TRACE(fs_.FailedCall());
+    const auto tree = fs_.Tree();
+    ASSERT_EQ(tree.size(), 1u) << "a temporary was left behind";
+    const std::string& now = tree.begin()->second;
+    if (got == kOk) {
+      // Failures that may pass unseen: the listing (the exact name is
+      // looked up instead) and the directory's close (its flush has told).
+      EXPECT_TRUE(fs_.FailedCall() == "list ." || fs_.FailedCall() == "close .");
+      EXPECT_EQ(now, new_text);
+    } else {
+      EXPECT_EQ(got, kInjected);
+      EXPECT_TRUE(now == old_text || now == new_text);
+    }
+  }
+}
+
+TEST_F(MemoryFiles, ALockHeldByAnotherOpenFileIsWaitedForThenRefused) {
+  SetLockWait(20);
+  fs_.WriteFile("users.dat", std::string(100, 'u'));
+  File host, tool;
+  ASSERT_EQ(host.OpenReadWrite("users.dat"), kOk);
+  ASSERT_EQ(tool.OpenReadWrite("users.dat"), kOk);
+  ASSERT_EQ(host.Lock(10, 10, File::LockKind::kExclusive), kOk);
+  EXPECT_EQ(tool.Lock(19, 1, File::LockKind::kShared), kLockViolation);
+  EXPECT_EQ(tool.Lock(20, 0, File::LockKind::kExclusive), kOk);  // beside it
+  ASSERT_EQ(host.Unlock(10, 5), kOk);
+  EXPECT_EQ(tool.Lock(10, 5, File::LockKind::kExclusive), kOk);
+  EXPECT_EQ(tool.Lock(15, 1, File::LockKind::kExclusive), kLockViolation);
+  ASSERT_EQ(host.Close(), kOk);  // closing ends its locks
+  EXPECT_EQ(tool.Lock(0, 0, File::LockKind::kExclusive), kOk);
+}
+
+TEST_F(MemoryFiles, RenameWithoutNoReplaceFallsBackToALink) {
+  fs_.SetRenameNoReplace(false);
+  fs_.WriteFile("shortmsg.new", "packed");
+  fs_.WriteFile("shortmsg.bak", "backup");
+  EXPECT_EQ(Rename("shortmsg.new", "SHORTMSG.BAK"), kAccessDenied);
+  ASSERT_EQ(Rename("shortmsg.new", "shortmsg.dat"), kOk);
+  const std::map<std::string, std::string> want = {{"shortmsg.bak", "backup"},
+                                                   {"shortmsg.dat", "packed"}};
+  EXPECT_EQ(fs_.Tree(), want);
+  EXPECT_EQ(fs_.Status("shortmsg.dat")->nlink, 1u);
+  fs_.SetHardLinks(false);
+  bool no_links = false;
+  EXPECT_EQ(LinkNoReplace("shortmsg.dat", "shortmsg.old", &no_links), kAccessDenied);
+  EXPECT_TRUE(no_links);
+}
+
+TEST_F(MemoryFiles, AReplacedFileKeepsOwnerAndMode) {
+  fs_.WriteFile("VoteA.msg", "old", 0640);
+  fs_.SetOwner("VoteA.msg", 1000, 100);
+  TextWriter w;
+  ASSERT_EQ(w.Create("votea.msg"), kOk);
+  ASSERT_EQ(w.WriteLine("new"), kOk);
+  ASSERT_EQ(w.Close(), kOk);
+  const auto st = fs_.Status("VoteA.msg");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->mode & 07777, 0640u);
+  EXPECT_EQ(st->uid, 1000u);
+  EXPECT_EQ(st->gid, 100u);
+  EXPECT_EQ(fs_.ReadFile("VoteA.msg"), "new\r\n");
+}
+
+}  // namespace
+}  // namespace files
