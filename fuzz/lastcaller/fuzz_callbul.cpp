@@ -1,8 +1,6 @@
 // CALLBUL over any Laston.dat: the bulletin is built from the first record
 // whatever its bytes hold, a short file fails with 100 and writes no
 // bulletin, and Laston.dat itself is never changed.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
@@ -52,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::WriteFile("Laston.dat", data, size);
-  ::unlink(kBulletin);
+  fuzzsupport::RemoveFile(kBulletin);
   lastcaller::LastCaller = {};
   lastcaller::CallTime = {};
   const int code = fuzzsupport::RunProgram("", [] {

@@ -2,8 +2,6 @@
 // with the kept entries in order and the note (the old file as shortmsg.bak
 // when anything was removed), a trailing partial entry fails with 100
 // leaving shortmsg.dat as it was, and no live entry is ever lost.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -36,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Inputs of up to 32767 entries keep the counts in range.
   if (size / kShortMsgRecSize > 32767) return -1;
   fuzzsupport::WriteFile("shortmsg.dat", data, size);
-  ::unlink("shortmsg.bak");
-  ::unlink("shortmsg.new");
+  fuzzsupport::RemoveFile("shortmsg.bak");
+  fuzzsupport::RemoveFile("shortmsg.new");
   const int code = fuzzsupport::RunProgram("Y", [] { shortmsgpack::Run(); });
 
   const std::string input(reinterpret_cast<const char*>(data), size);

@@ -1,8 +1,9 @@
-// Runs a program's procedures in-process for a fuzz target: one working
-// directory for the whole fuzzing session (in a tmpfs when there is one, so
-// the data file written for each input costs no disk I/O), the console
-// restarted headless for each input, and the program's exit turned into an
-// exception the target catches.
+// Runs a program's procedures in-process for a fuzz target: the board's
+// files held in memory (files::MemorySystem, installed for the whole
+// session, so an input costs no file system calls), the console restarted
+// headless for each input, and the program's exit turned into an exception
+// the target catches. A working directory is still entered, in a tmpfs when
+// there is one, for anything else a run may write.
 #pragma once
 
 #include <dirent.h>
@@ -20,6 +21,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "files/memory_system.h"
 
 namespace fuzzsupport {
 
@@ -27,6 +29,12 @@ namespace fuzzsupport {
 struct ProgramExit {
   int code;
 };
+
+// The board's files for every input.
+inline files::MemorySystem& Files() {
+  static auto* fs = new files::MemorySystem;
+  return *fs;
+}
 
 inline std::string& WorkDir() {
   static std::string dir;
@@ -105,6 +113,7 @@ inline void EnterWorkDir(const char* name, int* argc = nullptr, char*** argv = n
   static int saved_stderr = ::dup(2);
   __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(saved_stderr)));
   console::SetExitHook([](int code) { throw ProgramExit{code}; });
+  files::InstallSystem(&Files());
 }
 
 // Standard error goes nowhere while a program runs.
@@ -141,39 +150,18 @@ int RunProgram(std::string_view keys, Body&& body) {
   }
 }
 
-// Writes `size` bytes as the file `name` in the working directory.
+// Writes `size` bytes as the file `name`.
 inline void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    std::perror(name);
-    std::abort();
-  }
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n <= 0) {
-      std::perror(name);
-      std::abort();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  Files().WriteFile(name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
-// The whole file, or "<missing>" when it cannot be opened.
+// The whole file, or "<missing>" when there is none.
 inline std::string ReadFile(const char* name) {
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "<missing>";
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  return Files().ReadFile(name).value_or("<missing>");
 }
+
+// Removes whatever is under `name`.
+inline void RemoveFile(const char* name) { Files().Remove(name); }
 
 // Stops the fuzzer with a message when a property does not hold.
 #define FUZZ_CHECK(cond, ...)                                    \

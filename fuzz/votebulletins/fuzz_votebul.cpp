@@ -1,8 +1,6 @@
 // VOTEBUL over any voting.dat: every slot in use among the first 20 records
 // gets exactly its bulletin, other slots none; a partial record fails with
 // 100 before any bulletin; voting.dat is never changed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -48,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static bool written[kSlots + 1] = {};
   fuzzsupport::WriteFile("voting.dat", data, size);
   for (int slot = 1; slot <= kSlots; ++slot) {
-    if (written[slot]) ::unlink(Name(slot).c_str());
+    if (written[slot]) fuzzsupport::RemoveFile(Name(slot).c_str());
     written[slot] = false;
   }
   VoteTable = {};
