@@ -89,46 +89,59 @@ int MemorySystem::EnterFd(Call kind, int fd, OpenFile** file) {
 
 int MemorySystem::Resolve(std::string_view path, bool follow_last, Where* where) const {
   if (path.empty()) return ENOENT;
-  std::vector<NodePtr> stack{root_};
-  std::vector<std::string> todo = Split(path);
-  std::reverse(todo.begin(), todo.end());
+  // The components still to walk, last first, as views into `path` and
+  // into the targets of links met (nodes in the tree, unchanged meanwhile).
+  std::vector<std::string_view>& todo = resolve_todo_;
+  std::vector<const NodePtr*>& stack = resolve_stack_;
+  todo.clear();
+  stack.assign(1, &root_);
+  const auto push = [&](std::string_view p) {
+    std::size_t end = p.size();
+    while (end > 0) {
+      std::size_t slash = p.rfind('/', end - 1);
+      std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+      if (end > start) todo.push_back(p.substr(start, end - start));
+      if (slash == std::string_view::npos) break;
+      end = slash;
+    }
+  };
+  push(path);
   const bool trailing_slash = path.size() > 1 && path.back() == '/';
   int links = 0;
   while (!todo.empty()) {
-    std::string part = std::move(todo.back());
+    const std::string_view part = todo.back();
     todo.pop_back();
     const bool last = todo.empty();
     if (part == "." || part == "..") {
       if (part == ".." && stack.size() > 1) stack.pop_back();
       continue;
     }
-    const Node& dir = *stack.back();
+    const Node& dir = **stack.back();
     if (!S_ISDIR(dir.mode)) return ENOTDIR;
     auto it = dir.entries.find(part);
     if (it == dir.entries.end()) {
       if (!last) return ENOENT;
-      *where = {stack.back(), part, nullptr};
+      *where = {*stack.back(), std::string(part), nullptr};
       return 0;
     }
     const NodePtr& node = it->second;
     if (S_ISLNK(node->mode) && (!last || follow_last || trailing_slash)) {
       if (++links > kMaxLinks) return ELOOP;
       if (!node->data.empty() && node->data[0] == '/') stack.resize(1);
-      std::vector<std::string> target = Split(node->data);
-      todo.insert(todo.end(), target.rbegin(), target.rend());
+      push(node->data);
       continue;
     }
     if (last) {
       if (trailing_slash && !S_ISDIR(node->mode)) return ENOTDIR;
-      *where = {stack.back(), part, node};
+      *where = {*stack.back(), std::string(part), node};
       return 0;
     }
     if (!S_ISDIR(node->mode)) return ENOTDIR;
-    stack.push_back(node);
+    stack.push_back(&node);
   }
   // The path names a directory by "/", "." or "..".
-  NodePtr self = stack.back();
-  NodePtr parent = stack.size() > 1 ? stack[stack.size() - 2] : self;
+  const NodePtr& self = *stack.back();
+  const NodePtr& parent = stack.size() > 1 ? *stack[stack.size() - 2] : self;
   *where = {parent, ".", self};
   return 0;
 }

@@ -158,6 +158,9 @@ class MemorySystem final : public System {
   int RenameImpl(const char* from, const char* to, bool replace);
 
   NodePtr root_;
+  // Scratch space of Resolve, kept so a lookup allocates nothing.
+  mutable std::vector<std::string_view> resolve_todo_;
+  mutable std::vector<const NodePtr*> resolve_stack_;
   std::uint64_t next_inode_ = 1;
   std::unordered_map<int, OpenFile> open_;
   int next_fd_ = 1000;

@@ -32,8 +32,7 @@ bool ByteReader::Fill() {
 }
 
 int TextWriter::Create(std::string_view dos_path) {
-  buffer_.clear();
-  buffer_.reserve(kBufferSize);
+  buffer_.clear();  // grows as needed, up to kBufferSize
   replacement_.Abandon(&file_);
   return replacement_.Begin(dos_path, &file_);
 }
