@@ -65,7 +65,7 @@ void MemorySystem::ResetCounts() {
   failed_call_.clear();
 }
 
-int MemorySystem::Enter(Call kind, std::string_view what) {
+int MemorySystem::Enter(Call kind, std::string_view what, std::string_view label) {
   const long n = ++counts_[static_cast<std::size_t>(kind)];
   const long any = ++counts_[static_cast<std::size_t>(Call::kAny)];
   if (before_call_) before_call_(kind);
@@ -74,14 +74,15 @@ int MemorySystem::Enter(Call kind, std::string_view what) {
   const long at = fail_kind_ == Call::kAny ? any : n;
   if (at < fail_at_ || (at > fail_at_ && !fail_persistent_)) return 0;
   if (failed_call_.empty()) {
-    failed_call_ = std::string(CallName(kind)) + " " + std::string(what);
+    failed_call_ = std::string(label.empty() ? CallName(kind) : label) + " " + std::string(what);
   }
   return InjectedError(fail_error_);
 }
 
-int MemorySystem::EnterFd(Call kind, int fd, OpenFile** file) {
+int MemorySystem::EnterFd(Call kind, int fd, OpenFile** file, std::string_view label) {
   auto it = open_.find(fd);
-  if (int e = Enter(kind, it == open_.end() ? std::string_view("?") : it->second.path)) return e;
+  if (int e = Enter(kind, it == open_.end() ? std::string_view("?") : it->second.path, label))
+    return e;
   if (it == open_.end()) return EBADF;
   *file = &it->second;
   return 0;
@@ -436,7 +437,7 @@ int MemorySystem::ChangeMode(int fd, unsigned mode) {
 int MemorySystem::SetLock(int fd, bool open_file, int type, std::int64_t start,
                           std::int64_t length) {
   OpenFile* f = nullptr;
-  if (int e = EnterFd(Call::kLock, fd, &f)) return e;
+  if (int e = EnterFd(Call::kLock, fd, &f, type == F_UNLCK ? "unlock" : "lock")) return e;
   // Classic record locks belong to the process, so within it they never
   // conflict; only open-file-description locks are kept.
   if (!open_file) return 0;

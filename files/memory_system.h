@@ -88,7 +88,8 @@ class MemorySystem final : public System {
   void FailCall(Call kind, long n, int dos_error, bool persistent = false);
   void ResetCounts();  // counts to 0, nothing armed
   long Calls(Call kind) const { return counts_[static_cast<std::size_t>(kind)]; }
-  // The call that failed first since arming, as "write shortmsg.new", or "".
+  // The call that failed first since arming, as "write shortmsg.new" or
+  // "unlock users.dat", or "".
   const std::string& FailedCall() const { return failed_call_; }
   // Runs before every counted call (after counting it), for example to act
   // as another program writing the files meanwhile.
@@ -149,8 +150,10 @@ class MemorySystem final : public System {
     NodePtr node;
   };
 
-  int Enter(Call kind, std::string_view what);
-  int EnterFd(Call kind, int fd, OpenFile** file);
+  // Counts a call and fails it when armed; `label` names it in
+  // FailedCall when the kind's name would not (an unlock).
+  int Enter(Call kind, std::string_view what, std::string_view label = {});
+  int EnterFd(Call kind, int fd, OpenFile** file, std::string_view label = {});
   int Resolve(std::string_view path, bool follow_last, Where* where) const;
   NodePtr MakeNode(unsigned mode);
   Where Place(std::string_view path);  // for fixtures: parents made, name freed

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "configviewer/configviewer.h"
@@ -40,7 +41,7 @@ struct WritePath {
   int (*run)();                  // resets the program's state, runs it, gives the exit code
   // Extra rule for the state after a failure (beyond old-or-new per file),
   // "" when it holds.
-  std::string (*allowed)(const Tree& before, const Tree& after) = nullptr;
+  std::string (*allowed)(const Tree& before, const Tree& clean, const Tree& after) = nullptr;
 };
 
 std::string Record(std::size_t size, char fill, std::size_t salt) {
@@ -74,6 +75,26 @@ int CfgviewSave() {
   configviewer::MenuChoice = '\0';
   return fuzzsupport::RunProgram("A|\\r|B|\\r|A|New Name\\r|B|MENUS\\r|C|Y|Q",
                                  [] { configviewer::Run(); });
+}
+
+// The save writes each field the sysop set by itself, so a failure between
+// them leaves the first written: each field old or new, every other byte
+// as it was.
+std::string FieldsOldOrNew(const Tree& before, const Tree& clean, const Tree& after) {
+  const std::string& was = before.at("Config.tg");
+  const std::string& will = clean.at("Config.tg");
+  const auto now = after.find("Config.tg");
+  if (now == after.end() || now->second.size() != was.size()) return "Config.tg gone or resized";
+  std::string expect = was;
+  for (auto [offset, width] :
+       {std::pair{configviewer::kBbsNameOffset, configviewer::kBbsNameWidth},
+        std::pair{configviewer::kMenuPathOffset, configviewer::kPathWidth}}) {
+    const std::string field = now->second.substr(offset, width);
+    if (field != was.substr(offset, width) && field != will.substr(offset, width))
+      return "a field half written at " + std::to_string(offset);
+    expect.replace(offset, width, field);
+  }
+  return now->second == expect ? "" : "bytes outside the fields changed";
 }
 
 // CALLBUL: the bulletin replaced.
@@ -143,7 +164,7 @@ std::vector<std::string> LiveEntries(const std::string& bytes) {
 
 // Every live entry stays on the board: in shortmsg.dat (before the note,
 // which comes last), or all of them in the backup of the whole old file.
-std::string NoEntryLost(const Tree& before, const Tree& after) {
+std::string NoEntryLost(const Tree& before, const Tree&, const Tree& after) {
   const std::string& old = before.at("shortmsg.dat");
   const std::vector<std::string> want = LiveEntries(old);
   auto dat = after.find("shortmsg.dat");
@@ -159,7 +180,7 @@ std::string NoEntryLost(const Tree& before, const Tree& after) {
 
 const WritePath kWritePaths[] = {
     {"UserviewSave", UsersBoard, UserviewSave},
-    {"CfgviewSave", ConfigBoard, CfgviewSave},
+    {"CfgviewSave", ConfigBoard, CfgviewSave, FieldsOldOrNew},
     {"CallbulBulletin", LastonBoard, CallbulBulletin},
     {"VotebulBulletins", VotingBoard, VotebulBulletins},
     {"SmpackPack", ShortMsgBoard, SmpackPack, NoEntryLost},
@@ -225,8 +246,10 @@ TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
       fs_.ResetCounts();
       const Tree after = fs_.Tree();
       // Failures that change nothing a reader could see: a regular file
-      // that stays non-blocking, and the directory's close after its flush.
-      if (code == 0 && (failed == "close ." || failed.rfind("flags ", 0) == 0)) {
+      // that stays non-blocking, a lock that closing the file ends anyway,
+      // and the directory's close after its flush.
+      if (code == 0 && (failed == "close ." || failed.rfind("flags ", 0) == 0 ||
+                        failed.rfind("unlock ", 0) == 0)) {
         EXPECT_EQ(after, new_board);
         continue;
       }
@@ -249,8 +272,8 @@ TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
         const auto will = new_board.find(name);
         const bool old_or_new = (was != old_board.end() && was->second == bytes) ||
                                 (will != new_board.end() && will->second == bytes);
-        // A path with its own rule (the packer) checks its working files
-        // by that rule; the backup must still be old or new.
+        // A path with its own rule checks its working files by that rule;
+        // the packer's backup must still be old or new.
         EXPECT_TRUE(old_or_new || (path.allowed && name != "shortmsg.bak"))
             << name << " is neither old nor new (" << bytes.size() << " bytes)";
       }
@@ -259,7 +282,7 @@ TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
             << name << " is gone";
       }
       if (path.allowed) {
-        EXPECT_EQ(path.allowed(old_board, after), "");
+        EXPECT_EQ(path.allowed(old_board, new_board, after), "");
       }
     }
   }
