@@ -13,11 +13,11 @@ namespace {
 
 constexpr const char* kBulletin = "laston.msg";
 
-// A text field as the bulletin must show it: the length byte, cut at the
-// field's capacity.
-std::string Text(const std::uint8_t* rec, std::size_t offset, std::size_t width) {
+// A text field as the bulletin must show it: as many characters as the
+// length byte says, running on past the field but never past the record.
+std::string Text(const std::uint8_t* rec, std::size_t offset) {
   std::size_t len = rec[offset];
-  if (len > width - 1) len = width - 1;
+  if (len > lastcaller::kLastOnRecSize - offset - 1) len = lastcaller::kLastOnRecSize - offset - 1;
   return std::string(reinterpret_cast<const char*>(rec + offset + 1), len);
 }
 
@@ -29,10 +29,10 @@ std::string ExpectedBulletin(const std::uint8_t* rec) {
   datetime::SecondsToDateTime(files::LoadI32(rec + kCallTimeOffset), dt);
   std::string b = rule;
   b += "`0F           Telegard's Last Caller      \r\n";
-  b += "`0D The last caller was : `0F" + Text(rec, kUserNameOffset, kUserNameWidth) + "\r\n";
+  b += "`0D The last caller was : `0F" + Text(rec, kUserNameOffset) + "\r\n";
   b += "`0E Caller #: `0F" + std::to_string(files::LoadI32(rec + kCallerNumberOffset)) +
-       "`0E Real Name : `0D" + Text(rec, kRealNameOffset, kRealNameWidth) + "\r\n";
-  b += "`0C From: " + Text(rec, kLocationOffset, kLocationWidth) + "\r\n";
+       "`0E Real Name : `0D" + Text(rec, kRealNameOffset) + "\r\n";
+  b += "`0C From: " + Text(rec, kLocationOffset) + "\r\n";
   b += "`0F\r\n";
   b += "`0BUser called on " + std::string(datetime::DayNames[dt.day_of_week]) + " " +
        std::string(datetime::MonthNames[dt.month]) + " " + std::to_string(dt.day) + ", " +

@@ -13,23 +13,27 @@ namespace {
 
 using namespace votebulletins;
 
-std::string Name(int slot) { return "Vote" + std::string(1, static_cast<char>('A' + slot - 1)) + ".msg"; }
+std::string Name(int slot) {
+  return "Vote" + std::string(1, static_cast<char>('A' + slot - 1)) + ".msg";
+}
 
-std::string Text(const std::uint8_t* rec, std::size_t offset, std::size_t width) {
-  std::size_t len = std::min<std::size_t>(rec[offset], width - 1);
+// As many characters as the length byte says, running on past the field
+// but never past the record.
+std::string Text(const std::uint8_t* rec, std::size_t offset) {
+  std::size_t len = std::min<std::size_t>(rec[offset], kVoteRecSize - offset - 1);
   return std::string(reinterpret_cast<const char*>(rec + offset + 1), len);
 }
 
 // A slot's bulletin, built here from the record layout alone.
 std::string ExpectedBulletin(const std::uint8_t* rec) {
   std::string b = "`0A      Bulltin of Voting results\r\n\r\n";
-  b += "`0Bfor " + Text(rec, kQuestionOffset, kQuestionWidth) + "\r\n";
+  b += "`0Bfor " + Text(rec, kQuestionOffset) + "\r\n";
   b += "`0Ethere were " + std::to_string(files::LoadU16(rec + kVotersOffset)) +
        " users who voted on this question.\r\n";
   const int answers = std::min<int>(rec[kAnswerCountOffset], kMaxAnswers);
   for (int j = 1; j <= answers; ++j) {
     const std::size_t slot = kAnswersOffset + static_cast<std::size_t>(j) * kAnswerSlotSize;
-    b += "`0F Answer:" + Text(rec, slot, kAnswerTextWidth) + "\r\n";
+    b += "`0F Answer:" + Text(rec, slot) + "\r\n";
     b += "`0F  Votes:" + std::to_string(files::LoadU16(rec + slot + kAnswerVotesOffset)) + "\r\n";
   }
   return b;
@@ -62,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bulletin = fuzzsupport::ReadFile(Name(slot).c_str());
     written[slot] = bulletin != "<missing>";
     if (in_use) {
-      FUZZ_CHECK(bulletin == ExpectedBulletin(data + at), "%s differs from its record", Name(slot).c_str());
+      FUZZ_CHECK(bulletin == ExpectedBulletin(data + at), "%s differs from its record",
+                 Name(slot).c_str());
     } else {
       FUZZ_CHECK(!written[slot], "%s written for a slot not in use", Name(slot).c_str());
     }
