@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile(kFile, data, size);
   configviewer::Config = {};
   configviewer::MenuChoice = '\0';

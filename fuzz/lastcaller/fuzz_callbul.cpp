@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("Laston.dat", data, size);
-  fuzzsupport::RemoveFile(kBulletin);
   lastcaller::LastCaller = {};
   lastcaller::CallTime = {};
   const int code = fuzzsupport::RunProgram("", [] {

@@ -33,9 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Inputs of up to 32767 entries keep the counts in range.
   if (size / kShortMsgRecSize > 32767) return -1;
+  const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("shortmsg.dat", data, size);
-  fuzzsupport::RemoveFile("shortmsg.bak");
-  fuzzsupport::RemoveFile("shortmsg.new");
   const int code = fuzzsupport::RunProgram("Y", [] { shortmsgpack::Run(); });
 
   const std::string input(reinterpret_cast<const char*>(data), size);

@@ -160,8 +160,16 @@ inline std::string ReadFile(const char* name) {
   return Files().ReadFile(name).value_or("<missing>");
 }
 
-// Removes whatever is under `name`.
-inline void RemoveFile(const char* name) { Files().Remove(name); }
+// Held for the whole of an input: the board starts empty, and what the
+// input wrote is freed before it ends (libFuzzer looks for leaks, at some
+// cost, after every input whose allocations and frees differ in number).
+class InputFiles {
+ public:
+  InputFiles() { Files().Clear(); }
+  ~InputFiles() { Files().Clear(); }
+  InputFiles(const InputFiles&) = delete;
+  InputFiles& operator=(const InputFiles&) = delete;
+};
 
 // Stops the fuzzer with a message when a property does not hold.
 #define FUZZ_CHECK(cond, ...)                                    \

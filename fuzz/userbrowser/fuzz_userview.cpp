@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t records = size / ub::kUserRecSize;
   // The counts are 16-bit: the host's files hold at most 32767 records.
   if (records > 32767) return -1;
+  const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("users.dat", data, size);
   ub::UserFile = files::File();
   ub::TotalUsers = ub::MaleUsers = ub::FemaleUsers = -1;

@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return -1;
   const std::string_view keys = viewerfuzz::kKeyScripts[data[0] % viewerfuzz::kKeyScripts.size()];
+  const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile(kDisplayFile, data + 1, size - 1);
   const int code = fuzzsupport::RunProgram(keys, [] {
     viewer::InitMacroTable();

@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("msgshow.cfg", data, size);
   // The reader writes nothing to the screen, so the console is not
   // restarted; a read failure would end the run through the exit hook.

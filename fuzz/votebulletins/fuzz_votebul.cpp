@@ -47,12 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool written[kSlots + 1] = {};
+  const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("voting.dat", data, size);
-  for (int slot = 1; slot <= kSlots; ++slot) {
-    if (written[slot]) fuzzsupport::RemoveFile(Name(slot).c_str());
-    written[slot] = false;
-  }
   VoteTable = {};
   const int code = fuzzsupport::RunProgram("", [] { Run(); });
 
@@ -64,12 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t at = static_cast<std::size_t>(slot - 1) * kVoteRecSize;
     const bool in_use = whole && at < size && data[at + kInUseOffset] != 0;
     const std::string bulletin = fuzzsupport::ReadFile(Name(slot).c_str());
-    written[slot] = bulletin != "<missing>";
     if (in_use) {
       FUZZ_CHECK(bulletin == ExpectedBulletin(data + at), "%s differs from its record",
                  Name(slot).c_str());
     } else {
-      FUZZ_CHECK(!written[slot], "%s written for a slot not in use", Name(slot).c_str());
+      FUZZ_CHECK(bulletin == "<missing>", "%s written for a slot not in use", Name(slot).c_str());
     }
   }
   return 0;
