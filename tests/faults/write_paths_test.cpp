@@ -221,6 +221,55 @@ class WritePaths : public ::testing::TestWithParam<WritePath> {
   files::System* before_ = nullptr;
 };
 
+bool StartsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A new file's hidden temporary: "." NAME "." and six characters.
+bool IsTemporary(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return name.size() > base + 8 && name[base] == '.' && name[name.size() - 7] == '.';
+}
+
+// What a run that failed may leave, "" when `after` is such a state.
+// `everything` is true when every call from the failed one on failed.
+std::string CheckFailedRun(const WritePath& path, const Tree& old_board, const Tree& new_board,
+                           const Tree& after, const std::string& failed, bool everything,
+                           int code) {
+  // Failures that change nothing a reader could see: a regular file that
+  // stays non-blocking, a lock that closing the file ends anyway, and the
+  // directory's close after its flush.
+  const bool unseen =
+      failed == "close ." || StartsWith(failed, "flags ") || StartsWith(failed, "unlock ");
+  // An unreadable directory: names are then looked up as spelled, so a
+  // name spelled otherwise is missing (2), or is written as a new file
+  // beside the old one.
+  const bool unlisted = StartsWith(failed, "list ") || everything;
+  if (code == 0 && unseen && !everything) return after == new_board ? "" : "not the clean result";
+  if (code != kInjected && !(code == 0 && (unseen || unlisted)) &&
+      !(code == files::kFileNotFound && unlisted))
+    return "exit code " + std::to_string(code);
+  std::set<std::string> new_contents;
+  for (const auto& entry : new_board) new_contents.insert(entry.second);
+  for (const auto& [name, bytes] : after) {
+    const auto was = old_board.find(name);
+    const auto will = new_board.find(name);
+    if (was != old_board.end() && was->second == bytes) continue;
+    if (will != new_board.end() && will->second == bytes) continue;
+    if (unlisted && new_contents.count(bytes)) continue;  // under another spelling
+    // When nothing works any more, a temporary cannot be removed either.
+    if (everything && IsTemporary(name)) continue;
+    // A path with its own rule checks its working files by that rule; the
+    // packer's backup must still be old or new.
+    if (path.allowed && name != "shortmsg.bak") continue;
+    return name + " is neither old nor new (" + std::to_string(bytes.size()) + " bytes)";
+  }
+  for (const auto& entry : old_board) {
+    if (!after.count(entry.first) && new_board.count(entry.first) && !path.allowed)
+      return entry.first + " is gone";
+  }
+  return path.allowed ? path.allowed(old_board, new_board, after) : "";
+}
+
 TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
   const WritePath& path = GetParam();
   const Tree old_board = Board();
@@ -234,55 +283,26 @@ TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
     if (fs_.Calls(kind) > 0) counts[kind] = fs_.Calls(kind);
   }
   ASSERT_TRUE(counts.count(Call::kWrite) || counts.count(Call::kRename));
+  const long all_calls = fs_.Calls(Call::kAny);
 
-  for (const auto& [kind, count] : counts) {
-    for (long n = 1; n <= count; ++n) {
-      Board();
-      fs_.FailCall(kind, n, kInjected);
-      const int code = path.run();
-      const std::string failed = fs_.FailedCall();
-      SCOPED_TRACE(std::string(MemorySystem::CallName(kind)) + " #" + std::to_string(n) + ": " +
-                   failed);
-      fs_.ResetCounts();
-      const Tree after = fs_.Tree();
-      // Failures that change nothing a reader could see: a regular file
-      // that stays non-blocking, a lock that closing the file ends anyway,
-      // and the directory's close after its flush.
-      if (code == 0 && (failed == "close ." || failed.rfind("flags ", 0) == 0 ||
-                        failed.rfind("unlock ", 0) == 0)) {
-        EXPECT_EQ(after, new_board);
-        continue;
-      }
-      if (failed.rfind("list ", 0) == 0 && (code == 0 || code == files::kFileNotFound)) {
-        // An unreadable directory: the name is looked up as spelled, so a
-        // name spelled otherwise is missing (2), or is written as a new
-        // file beside the old one. The old files stay old or new.
-        for (const auto& [name, bytes] : old_board) {
-          const auto now = after.find(name);
-          const auto will = new_board.find(name);
-          EXPECT_TRUE(now != after.end() && (now->second == bytes || (will != new_board.end() &&
-                                                                      now->second == will->second)))
-              << name;
-        }
-        continue;
-      }
-      EXPECT_EQ(code, kInjected);
-      for (const auto& [name, bytes] : after) {
-        const auto was = old_board.find(name);
-        const auto will = new_board.find(name);
-        const bool old_or_new = (was != old_board.end() && was->second == bytes) ||
-                                (will != new_board.end() && will->second == bytes);
-        // A path with its own rule checks its working files by that rule;
-        // the packer's backup must still be old or new.
-        EXPECT_TRUE(old_or_new || (path.allowed && name != "shortmsg.bak"))
-            << name << " is neither old nor new (" << bytes.size() << " bytes)";
-      }
-      for (const auto& [name, bytes] : old_board) {
-        EXPECT_TRUE(after.count(name) || !new_board.count(name) || path.allowed)
-            << name << " is gone";
-      }
-      if (path.allowed) {
-        EXPECT_EQ(path.allowed(old_board, new_board, after), "");
+  // A failure once (the next call of the kind works), and for good (as a
+  // full disk: the clean-up after the failure fails too).
+  for (const bool persistent : {false, true}) {
+    std::map<Call, long> kinds = counts;
+    // Every call from the Nth on, whatever its kind: the board's disk gone.
+    if (persistent) kinds[Call::kAny] = all_calls;
+    for (const auto& [kind, count] : kinds) {
+      for (long n = 1; n <= count; ++n) {
+        Board();
+        fs_.FailCall(kind, n, kInjected, persistent);
+        const int code = path.run();
+        const std::string failed = fs_.FailedCall();
+        fs_.ResetCounts();
+        EXPECT_EQ(CheckFailedRun(path, old_board, new_board, fs_.Tree(), failed,
+                                 persistent && kind == Call::kAny, code),
+                  "")
+            << (persistent ? "from " : "only ") << MemorySystem::CallName(kind) << " #" << n << ": "
+            << failed;
       }
     }
   }
