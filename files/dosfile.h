@@ -113,6 +113,13 @@ class File {
   enum class LockKind { kShared, kExclusive };
   int Lock(std::int64_t start, std::int64_t length, LockKind kind);
   int Unlock(std::int64_t start, std::int64_t length);
+  // True when another open file holds a lock that conflicts with an
+  // exclusive lock of these bytes. Takes nothing and never waits.
+  bool LockedElsewhere(std::int64_t start, std::int64_t length) const;
+  // From now on every write goes to the end of the file as it is at that
+  // moment, in one step, so bytes another program appends are never
+  // overwritten. The file position of reads is not affected.
+  int AppendWrites();
 
   // Gives this file the owner, group and permission bits of `other`, so a
   // file that replaces another keeps the board's ownership. A change of
