@@ -494,27 +494,16 @@ int File::Unlock(std::int64_t start, std::int64_t length) {
 
 bool File::LockedElsewhere(std::int64_t start, std::int64_t length) const {
   if (fd_ < 0) return false;
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = length;
-  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    if (::fcntl(fd_, F_GETLK, &fl) != 0) return false;  // no locks here at all
-  }
-  return fl.l_type != F_UNLCK;
+  bool conflict = false;
+  if (Sys().TestLock(fd_, true, F_WRLCK, start, length, &conflict) != 0 &&
+      Sys().TestLock(fd_, false, F_WRLCK, start, length, &conflict) != 0)
+    return false;  // no locks here at all
+  return conflict;
 }
 
 int File::AppendWrites() {
   if (fd_ < 0) return kInvalidHandle;
-  int fl = ::fcntl(fd_, F_GETFL);
-  if (fl < 0 || ::fcntl(fd_, F_SETFL, fl | O_APPEND) != 0) return DosErrorFromErrno(errno);
+  if (int err = Sys().SetAppend(fd_)) return DosErrorFromErrno(err);
   return kOk;
 }
 

@@ -215,6 +215,15 @@ void MemorySystem::MakeHardLink(std::string_view existing, std::string_view path
   w.dir->entries.emplace(w.name, node);
 }
 
+void MemorySystem::AppendFile(std::string_view path, std::string_view bytes) {
+  Where w;
+  if (Resolve(path, true, &w) == 0 && w.node && S_ISREG(w.node->mode)) {
+    w.node->data.append(bytes);
+    return;
+  }
+  WriteFile(path, bytes);
+}
+
 void MemorySystem::SetOwner(std::string_view path, unsigned uid, unsigned gid) {
   Where w;
   if (Resolve(path, false, &w) != 0 || !w.node) return;
@@ -365,6 +374,7 @@ int MemorySystem::Write(int fd, const void* buffer, std::size_t n, std::size_t* 
   if (int e = EnterFd(Call::kWrite, fd, &f)) return e;
   if (!f->writable) return EBADF;
   std::string& data = f->node->data;
+  if (f->append) f->position = static_cast<std::int64_t>(data.size());
   const auto at = static_cast<std::size_t>(f->position);
   if (data.size() < at + n) data.resize(at + n, '\0');
   std::memcpy(data.data() + at, buffer, n);
@@ -397,6 +407,13 @@ int MemorySystem::Sync(int fd) {
 int MemorySystem::ClearNonBlocking(int fd) {
   OpenFile* f = nullptr;
   return EnterFd(Call::kFlags, fd, &f);
+}
+
+int MemorySystem::SetAppend(int fd) {
+  OpenFile* f = nullptr;
+  if (int e = EnterFd(Call::kFlags, fd, &f)) return e;
+  f->append = true;
+  return 0;
 }
 
 int MemorySystem::StatOpen(int fd, FileStatus* st) {
@@ -464,6 +481,22 @@ int MemorySystem::SetLock(int fd, bool open_file, int type, std::int64_t start,
   }
   if (type != F_UNLCK) kept.push_back({fd, type, start, end});
   locks = std::move(kept);
+  return 0;
+}
+
+int MemorySystem::TestLock(int fd, bool open_file, int type, std::int64_t start,
+                           std::int64_t length, bool* conflict) {
+  *conflict = false;
+  OpenFile* f = nullptr;
+  if (int e = EnterFd(Call::kLock, fd, &f, "test lock")) return e;
+  if (!open_file) return 0;  // as SetLock: classic locks never conflict here
+  if (start < 0 || length < 0) return EINVAL;
+  const std::int64_t end = length == 0 ? INT64_MAX : start + length;
+  for (const Lock& l : f->node->locks) {
+    if (l.owner != fd && Overlap(l.start, l.end, start, end) &&
+        (type == F_WRLCK || l.type == F_WRLCK))
+      *conflict = true;
+  }
   return 0;
 }
 

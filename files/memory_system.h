@@ -41,7 +41,7 @@ class MemorySystem final : public System {
     kFlags,  // descriptor flags
     kStat,
     kOwner,  // owner and permission changes
-    kLock,
+    kLock,   // setting and testing locks
     kRename,
     kLink,
     kUnlink,  // unlink and rmdir
@@ -63,6 +63,9 @@ class MemorySystem final : public System {
   void MakeFifo(std::string_view path);
   void MakeSymlink(std::string_view path, std::string_view target);
   void MakeHardLink(std::string_view existing, std::string_view path);
+  // Adds bytes at the end of the file the name holds now (links followed),
+  // as another program writing it would; a missing file is made.
+  void AppendFile(std::string_view path, std::string_view bytes);
   void SetOwner(std::string_view path, unsigned uid, unsigned gid);
   void SetMode(std::string_view path, unsigned permissions);
   void Remove(std::string_view path);  // the name only, quietly
@@ -105,11 +108,14 @@ class MemorySystem final : public System {
   int Truncate(int fd, std::int64_t size) override;
   int Sync(int fd) override;
   int ClearNonBlocking(int fd) override;
+  int SetAppend(int fd) override;
   int StatOpen(int fd, FileStatus* st) override;
   int StatPath(const char* path, bool follow, FileStatus* st) override;
   int ChangeOwner(int fd, unsigned uid, unsigned gid) override;
   int ChangeMode(int fd, unsigned mode) override;
   int SetLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length) override;
+  int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
+               bool* conflict) override;
   int Rename(const char* from, const char* to) override;
   int RenameNoReplace(const char* from, const char* to) override;
   int Link(const char* from, const char* to) override;
@@ -141,6 +147,7 @@ class MemorySystem final : public System {
     std::string path;  // as opened, for FailedCall
     std::int64_t position = 0;
     bool writable = false;
+    bool append = false;  // every write at the end
   };
   // A name's place: the directory holding it and what it names (null when
   // nothing), after the links on the way were followed.

@@ -60,6 +60,11 @@ class Posix final : public System {
     if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return Errno();
     return 0;
   }
+  int SetAppend(int fd) override {
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl | O_APPEND) != 0) return Errno();
+    return 0;
+  }
   int StatOpen(int fd, FileStatus* out) override {
     struct stat st;
     if (::fstat(fd, &st) != 0) return Errno();
@@ -86,6 +91,18 @@ class Posix final : public System {
     fl.l_start = start;
     fl.l_len = length;
     return ::fcntl(fd, open_file ? F_OFD_SETLK : F_SETLK, &fl) != 0 ? Errno() : 0;
+  }
+  int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
+               bool* conflict) override {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = static_cast<short>(type);
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (::fcntl(fd, open_file ? F_OFD_GETLK : F_GETLK, &fl) != 0) return Errno();
+    *conflict = fl.l_type != F_UNLCK;
+    return 0;
   }
   int Rename(const char* from, const char* to) override {
     return ::rename(from, to) != 0 ? Errno() : 0;

@@ -45,6 +45,8 @@ class System {
   virtual int Sync(int fd) = 0;
   // Turns off O_NONBLOCK of an open descriptor.
   virtual int ClearNonBlocking(int fd) = 0;
+  // Turns on O_APPEND of an open descriptor.
+  virtual int SetAppend(int fd) = 0;
   virtual int StatOpen(int fd, FileStatus* st) = 0;
   // stat(2) when `follow`, lstat(2) otherwise.
   virtual int StatPath(const char* path, bool follow, FileStatus* st) = 0;
@@ -54,6 +56,10 @@ class System {
   // `open_file` picks open-file-description locks over classic ones.
   virtual int SetLock(int fd, bool open_file, int type, std::int64_t start,
                       std::int64_t length) = 0;
+  // Whether a lock of `type` on the bytes would conflict with one held
+  // elsewhere (F_GETLK); `*conflict` receives the answer.
+  virtual int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
+                       bool* conflict) = 0;
   virtual int Rename(const char* from, const char* to) = 0;
   // A rename that fails with EEXIST rather than replace; EINVAL or ENOSYS
   // where the file system cannot promise that.

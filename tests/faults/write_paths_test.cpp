@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -235,18 +236,21 @@ bool IsTemporary(const std::string& name) {
 std::string CheckFailedRun(const WritePath& path, const Tree& old_board, const Tree& new_board,
                            const Tree& after, const std::string& failed, bool everything,
                            int code) {
-  // Failures that change nothing a reader could see: a regular file that
-  // stays non-blocking, a lock that closing the file ends anyway, and the
-  // directory's close after its flush.
-  const bool unseen =
-      failed == "close ." || StartsWith(failed, "flags ") || StartsWith(failed, "unlock ");
+  // Calls that only look (a status, a lock test), and failures that change
+  // nothing a reader could see (a regular file left non-blocking, a lock
+  // that closing the file ends anyway, the directory's close after its
+  // flush): a program may work round them, by trying again or taking the
+  // careful way, and still end with the clean result. A failure of a call
+  // that changes the board must be reported.
+  const bool unseen = StartsWith(failed, "stat ") || StartsWith(failed, "test lock ") ||
+                      StartsWith(failed, "flags ") || StartsWith(failed, "unlock ") ||
+                      failed == "close .";
   // An unreadable directory: names are then looked up as spelled, so a
   // name spelled otherwise is missing (2), or is written as a new file
   // beside the old one.
   const bool unlisted = StartsWith(failed, "list ") || everything;
   if (code == 0 && unseen && !everything) return after == new_board ? "" : "not the clean result";
-  if (code != kInjected && !(code == 0 && (unseen || unlisted)) &&
-      !(code == files::kFileNotFound && unlisted))
+  if (code != kInjected && !(code == 0 && unlisted) && !(code == files::kFileNotFound && unlisted))
     return "exit code " + std::to_string(code);
   std::set<std::string> new_contents;
   for (const auto& entry : new_board) new_contents.insert(entry.second);
@@ -310,5 +314,63 @@ TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, WritePaths, ::testing::ValuesIn(kWritePaths),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// SMPACK beside a host that appends one entry to shortmsg.dat, by name and
+// without regard to locks, just before any one call of the pack: the entry
+// ends up in shortmsg.dat, once, after the kept entries, and the note stays
+// last unless the host wrote after it.
+class PackBesideHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("SYSOPKIT_CLOCK", "2000-01-01 00:00:00", 1);
+    console::SetExitHook([](int code) { throw fuzzsupport::ProgramExit{code}; });
+    console::SetExitCleanup(files::RemoveTemporaries);
+  }
+  static void TearDownTestSuite() {
+    console::SetExitHook(nullptr);
+    console::SetExitCleanup(nullptr);
+  }
+  void SetUp() override { before_ = files::InstallSystem(&fs_); }
+  void TearDown() override {
+    fs_.SetBeforeCall(nullptr);
+    files::InstallSystem(before_);
+  }
+  MemorySystem fs_;
+
+ private:
+  files::System* before_ = nullptr;
+};
+
+TEST_F(PackBesideHost, AnEntryAppendedBeforeAnyCallIsKept) {
+  const std::string host_entry = Record(shortmsgpack::kShortMsgRecSize, 'h', 99);
+  ShortMsgBoard(fs_);
+  const std::vector<std::string> kept = LiveEntries(fs_.ReadFile("shortmsg.dat").value());
+  fs_.ResetCounts();
+  ASSERT_EQ(SmpackPack(), 0);
+  const long calls = fs_.Calls(Call::kAny);
+  for (long n = 1; n <= calls; ++n) {
+    fs_.Clear();
+    ShortMsgBoard(fs_);
+    fs_.ResetCounts();
+    fs_.SetBeforeCall([&, n](Call) {
+      if (fs_.Calls(Call::kAny) == n) fs_.AppendFile("shortmsg.dat", host_entry);
+    });
+    const int code = SmpackPack();
+    fs_.SetBeforeCall(nullptr);
+    ASSERT_EQ(code, 0) << "host wrote before call " << n;
+    const std::vector<std::string> now = LiveEntries(fs_.ReadFile("shortmsg.dat").value_or(""));
+    std::vector<std::string> want = kept;
+    want.push_back(host_entry);
+    ASSERT_GE(now.size(), want.size()) << "host wrote before call " << n;
+    if (now.back() == host_entry) {
+      // The host wrote once the pack was done: the kept entries, the note,
+      // then the host's entry.
+      EXPECT_EQ(std::vector<std::string>(now.begin(), now.end() - 2), kept) << "call " << n;
+    } else {
+      // The note comes last.
+      EXPECT_EQ(std::vector<std::string>(now.begin(), now.end() - 1), want) << "call " << n;
+    }
+  }
+}
 
 }  // namespace
