@@ -52,7 +52,7 @@ class MemorySystem final : public System {
   static std::string_view CallName(Call kind);
 
   MemorySystem();
-  ~MemorySystem() override;
+  ~MemorySystem();
   MemorySystem(const MemorySystem&) = delete;
   MemorySystem& operator=(const MemorySystem&) = delete;
 

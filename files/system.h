@@ -30,8 +30,6 @@ struct FileStatus {
 
 class System {
  public:
-  virtual ~System() = default;
-
   // open(2) with O_* flags; `*fd` receives the descriptor.
   virtual int Open(const char* path, int flags, unsigned mode, int* fd) = 0;
   // Creates a new file from a name ending in "XXXXXX", as mkostemp does;
@@ -73,6 +71,12 @@ class System {
                             void* context) = 0;
   // The process's file creation mask, unchanged.
   virtual unsigned CreationMask() = 0;
+
+ protected:
+  // Never deleted through this interface. Not virtual, so the POSIX one has
+  // nothing to destroy and still serves the destructors of files that are
+  // closed at exit.
+  ~System() = default;
 };
 
 // The POSIX implementation, installed from the start.
