@@ -69,7 +69,8 @@ inline void EnterWorkDir(const char* name, int* argc = nullptr, char*** argv = n
     static const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
                                              "-features_dir=", "-merge_control_file="};
     auto absolute = [&](std::string_view path) {
-      return path.empty() || path[0] == '/' ? std::string(path) : std::string(start) + "/" + std::string(path);
+      return path.empty() || path[0] == '/' ? std::string(path)
+                                            : std::string(start) + "/" + std::string(path);
     };
     auto* args = new char*[static_cast<std::size_t>(*argc) + 2];
     bool has_prefix = false;
@@ -172,14 +173,14 @@ class InputFiles {
 };
 
 // Stops the fuzzer with a message when a property does not hold.
-#define FUZZ_CHECK(cond, ...)                                    \
-  do {                                                           \
-    if (!(cond)) {                                               \
-      std::fprintf(stderr, "check failed: %s: ", #cond);         \
-      std::fprintf(stderr, __VA_ARGS__);                         \
-      std::fprintf(stderr, "\n");                                \
-      std::abort();                                              \
-    }                                                            \
+#define FUZZ_CHECK(cond, ...)                            \
+  do {                                                   \
+    if (!(cond)) {                                       \
+      std::fprintf(stderr, "check failed: %s: ", #cond); \
+      std::fprintf(stderr, __VA_ARGS__);                 \
+      std::fprintf(stderr, "\n");                        \
+      std::abort();                                      \
+    }                                                    \
   } while (0)
 
 }  // namespace fuzzsupport
