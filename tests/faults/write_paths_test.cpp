@@ -167,16 +167,38 @@ std::vector<std::string> LiveEntries(const std::string& bytes) {
 // which comes last), or all of them in the backup of the whole old file.
 std::string NoEntryLost(const Tree& before, const Tree&, const Tree& after) {
   const std::string& old = before.at("shortmsg.dat");
+  auto bak = after.find("shortmsg.bak");
+  // The backup is the old file, with whatever the host still appended to it.
+  if (bak != after.end() && bak->second.compare(0, old.size(), old) != 0)
+    return "shortmsg.bak is not the old file";
   const std::vector<std::string> want = LiveEntries(old);
   auto dat = after.find("shortmsg.dat");
   if (dat != after.end()) {
     std::vector<std::string> now = LiveEntries(dat->second);
-    if (now.size() > want.size()) now.resize(want.size());  // the note
+    if (now.size() > want.size()) now.resize(want.size());  // later entries, the note
     if (now == want) return "";
   }
-  auto bak = after.find("shortmsg.bak");
-  if (bak != after.end() && bak->second == old) return "";
+  if (bak != after.end()) return "";
   return "live entries lost";
+}
+
+// Where the file system has no hard links the backup is made by renaming,
+// so for a moment there is no shortmsg.dat at all.
+void ShortMsgBoardWithoutLinks(MemorySystem& fs) {
+  ShortMsgBoard(fs);
+  fs.SetHardLinks(false);
+}
+
+// The host appends an entry to the old file as the packed one takes its
+// name, so the pack carries the late entries over.
+void ShortMsgBoardWithLateEntry(MemorySystem& fs) {
+  ShortMsgBoard(fs);
+  static int renames;
+  renames = 0;
+  fs.SetBeforeCall([&fs](Call kind) {
+    if (kind == Call::kRename && ++renames == 1)
+      fs.AppendFile("shortmsg.dat", Record(shortmsgpack::kShortMsgRecSize, 'h', 7));
+  });
 }
 
 const WritePath kWritePaths[] = {
@@ -185,6 +207,8 @@ const WritePath kWritePaths[] = {
     {"CallbulBulletin", LastonBoard, CallbulBulletin},
     {"VotebulBulletins", VotingBoard, VotebulBulletins},
     {"SmpackPack", ShortMsgBoard, SmpackPack, NoEntryLost},
+    {"SmpackPackWithoutHardLinks", ShortMsgBoardWithoutLinks, SmpackPack, NoEntryLost},
+    {"SmpackPackCarryingLateEntries", ShortMsgBoardWithLateEntry, SmpackPack, NoEntryLost},
 };
 
 class WritePaths : public ::testing::TestWithParam<WritePath> {
@@ -211,6 +235,8 @@ class WritePaths : public ::testing::TestWithParam<WritePath> {
   // A fresh board; returns its files.
   Tree Board() {
     userbrowser::UserFile = files::File();  // a file a failed run left open
+    fs_.SetBeforeCall(nullptr);
+    fs_.SetHardLinks(true);
     fs_.Clear();
     GetParam().board(fs_);
     return fs_.Tree();
@@ -262,9 +288,7 @@ std::string CheckFailedRun(const WritePath& path, const Tree& old_board, const T
     if (unlisted && new_contents.count(bytes)) continue;  // under another spelling
     // When nothing works any more, a temporary cannot be removed either.
     if (everything && IsTemporary(name)) continue;
-    // A path with its own rule checks its working files by that rule; the
-    // packer's backup must still be old or new.
-    if (path.allowed && name != "shortmsg.bak") continue;
+    if (path.allowed) continue;  // checked by the path's own rule
     return name + " is neither old nor new (" + std::to_string(bytes.size()) + " bytes)";
   }
   for (const auto& entry : old_board) {
