@@ -3,17 +3,13 @@
 // batch jobs. Backends are the only code that talks to the outside world.
 #pragma once
 
-#include <cstdint>
-#include <deque>
 #include <memory>
 #include <string_view>
 
+#include "console/keyqueue.h"
 #include "console/screen.h"
 
 namespace console {
-
-// Key codes as the program reads them: an extended key is 0 then its scan code.
-using KeyQueue = std::deque<std::uint8_t>;
 
 class Backend {
  public:

@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -240,17 +238,6 @@ void Delay(int ms) {
   CheckBreak();
   TheBackend().Sleep(g_screen, ms);
   CheckBreak();
-}
-
-LocalTime Now() {
-  const Settings& s = GetSettings();
-  if (s.fixed_clock) return *s.fixed_clock;
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm t;
-  localtime_r(&ts.tv_sec, &t);
-  return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_wday,
-                   t.tm_hour,        t.tm_min,     t.tm_sec,  static_cast<int>(ts.tv_nsec / 10000000)};
 }
 
 int ParamCount() { return static_cast<int>(g_params.size()); }
