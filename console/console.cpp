@@ -290,4 +290,12 @@ void Exit(int code) {
   std::exit(code);
 }
 
+void StartOn(std::unique_ptr<Backend> backend, int rows, bool grows) {
+  g_screen = Screen(rows, grows);
+  g_keys.clear();
+  g_break = 0;
+  g_stopped = false;
+  UseBackend(std::move(backend));
+}
+
 }  // namespace console

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "console/screen.h"
 
 namespace console {
+
+class Backend;
 
 // Picks the backend (settings in the README), installs the signal handlers
 // and takes the command line. Call once, first thing in main().
@@ -84,5 +87,12 @@ void InitHeadless(std::string_view keys);
 // is stopped first as usual.
 using ExitHook = void (*)(int code);
 void SetExitHook(ExitHook hook);
+
+// --- Rendering into a canvas -----------------------------------------------
+// Starts the console afresh on `backend` with a screen of `rows` rows that
+// grows downward when `grows` (console::Screen): a blank screen, an empty
+// keyboard buffer, no Ctrl-Break pending. No signal handlers are installed
+// and the command line is left as it is.
+void StartOn(std::unique_ptr<Backend> backend, int rows, bool grows);
 
 }  // namespace console
