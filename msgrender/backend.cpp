@@ -1,0 +1,27 @@
+// The rendering backend: key waits answered at once, no time passing.
+#include "msgrender/backend.h"
+
+namespace msgrender {
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+
+class RenderBackend final : public console::Backend {
+ public:
+  void Start(console::Screen&, console::KeyQueue&) override {}
+  void AfterOutput(console::Screen&) override {}
+  void PollKeys(console::Screen&, console::KeyQueue&) override {}
+  bool WaitForKeys(console::Screen&, console::KeyQueue& keys) override {
+    keys.push_back(kEnter);
+    return true;
+  }
+  void Sleep(console::Screen&, int) override {}
+  void Stop(console::Screen&) override {}
+  bool Live() const override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<console::Backend> MakeRenderBackend() { return std::make_unique<RenderBackend>(); }
+
+}  // namespace msgrender

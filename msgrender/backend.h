@@ -1,0 +1,15 @@
+// The console backend a rendering runs on: no screen to draw and no keyboard.
+// Every key wait is answered at once with Enter, which no code of a display
+// file takes as anything but "go on"; waits take no time and the bell is
+// silent (the model only counts it).
+#pragma once
+
+#include <memory>
+
+#include "console/backend.h"
+
+namespace msgrender {
+
+std::unique_ptr<console::Backend> MakeRenderBackend();
+
+}  // namespace msgrender
