@@ -22,7 +22,13 @@ testsupport::RunResult RunRender(const testsupport::TempDir& dir, const std::vec
   testsupport::RunOptions o;
   o.args = args;
   o.cwd = dir.path();
-  for (const auto& [k, v] : env) o.env[k] = v;
+  for (const auto& [k, v] : env) {
+    if (k == "SYSOPKIT_CLOCK") {
+      o.clock = v;
+    } else {
+      o.env[k] = v;
+    }
+  }
   return testsupport::RunProgram(MSGRENDER, o);
 }
 
