@@ -145,7 +145,9 @@ TEST(MsgRenderValues, ConfigurationFileAndClock) {
       {"built-in values", {"t"}, {}, "Dana 1/1/00 00:00:00\n"},
       {"msgshow.cfg through TG", {"t"}, {{"TG", dir / "tg"}}, "Robin 1/1/00 00:00:00\n"},
       {"through BBS", {"t"}, {{"BBS", dir / "tg"}}, "Robin 1/1/00 00:00:00\n"},
-      {"--config wins", {"--config=" + dir / "other.cfg", "t"}, {{"TG", dir / "tg"}},
+      {"--config wins",
+       {"--config=" + dir / "other.cfg", "t"},
+       {{"TG", dir / "tg"}},
        "Kim 1/1/00 00:00:00\n"},
       {"the clock", {"t"}, {{"SYSOPKIT_CLOCK", "2026-12-24 09:05:07"}}, "Dana 12/24/26 09:05:07\n"},
   };
@@ -168,13 +170,15 @@ TEST(MsgRenderBatch, DirectoryOfResultsWithAMissingFile) {
   ASSERT_GE(files.size(), 2u);
   args.push_back(files[0]);
   args.push_back("missing");
-  for (std::size_t i = 1; i < files.size(); ++i) args.push_back(files[i].substr(0, files[i].size() - 4));
+  for (std::size_t i = 1; i < files.size(); ++i)
+    args.push_back(files[i].substr(0, files[i].size() - 4));
   RunResult r = RunRender(dir, args);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "missing not found!\n");
   EXPECT_EQ(r.out, "");
   for (const std::string& f : files) {
-    const std::string out = testsupport::ReadFile(dir / ("out/" + f.substr(0, f.size() - 4) + ".ans"));
+    const std::string out =
+        testsupport::ReadFile(dir / ("out/" + f.substr(0, f.size() - 4) + ".ans"));
     RunResult one = RunRender(dir, {"--format=ansi", f});
     EXPECT_FALSE(out.empty()) << f;
     EXPECT_EQ(out, one.out) << f;

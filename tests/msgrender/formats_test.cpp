@@ -101,7 +101,8 @@ TEST(Utf8Format, GlyphsAndTheRenderersColours) {
   };
   const Case cases[] = {
       {"grey text", "ab", 0x07, false, "\x1b[0;37;40mab\x1b[0m\n"},
-      {"CP437 glyphs", "\x01\xB0\xDB\x1A", 0x1E, false, "\x1b[0;93;44m\u263A\u2591\u2588\u2192\x1b[0m\n"},
+      {"CP437 glyphs", "\x01\xB0\xDB\x1A", 0x1E, false,
+       "\x1b[0;93;44m\u263A\u2591\u2588\u2192\x1b[0m\n"},
       {"blink", "x", 0xC1, false, "\x1b[0;34;41;5mx\x1b[0m\n"},
       {"iCE: bright background", "x", 0xC1, true, "\x1b[0;34;101mx\x1b[0m\n"},
       {"empty rows are empty lines", "\r\n\r\nz", 0x07, false, "\n\n\x1b[0;37;40mz\x1b[0m\n"},
@@ -120,9 +121,10 @@ TEST(HtmlFormat, RunsClassesAndEscaping) {
   s.Write('!');
   const std::string page = msgrender::HtmlPage(s, 1, false, "a<b");
   EXPECT_NE(page.find("<title>a&lt;b</title>"), std::string::npos);
-  EXPECT_NE(page.find("<pre>\n<span class=\"f14 b1\">&lt;script&gt;&amp;&lt;/pre&gt;&quot;&#39;</span>"
-                      " plain<span class=\"f12 b0 k\">!</span>\n</pre>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("<pre>\n<span class=\"f14 b1\">&lt;script&gt;&amp;&lt;/pre&gt;&quot;&#39;</span>"
+                " plain<span class=\"f12 b0 k\">!</span>\n</pre>"),
+      std::string::npos)
       << page;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_NE(page.find("prefers-reduced-motion"), std::string::npos);
@@ -140,10 +142,14 @@ TEST(OutputNames, FormatFromTheExtension) {
     msgrender::Format format;
   };
   const Case cases[] = {
-      {"a.ans", true, msgrender::Format::kAnsi},  {"A.ANS", true, msgrender::Format::kAnsi},
-      {"x/a.txt", true, msgrender::Format::kUtf8}, {"a.html", true, msgrender::Format::kHtml},
-      {"a.HTM", true, msgrender::Format::kHtml},  {"a.png", true, msgrender::Format::kPng},
-      {"a.msg", false, {}},                       {"dir.ans/a", false, {}},
+      {"a.ans", true, msgrender::Format::kAnsi},
+      {"A.ANS", true, msgrender::Format::kAnsi},
+      {"x/a.txt", true, msgrender::Format::kUtf8},
+      {"a.html", true, msgrender::Format::kHtml},
+      {"a.HTM", true, msgrender::Format::kHtml},
+      {"a.png", true, msgrender::Format::kPng},
+      {"a.msg", false, {}},
+      {"dir.ans/a", false, {}},
       {"noext", false, {}},
   };
   for (const Case& c : cases) {

@@ -17,7 +17,8 @@
 
 namespace rendertest {
 
-testsupport::RunResult RunRender(const testsupport::TempDir& dir, const std::vector<std::string>& args,
+testsupport::RunResult RunRender(const testsupport::TempDir& dir,
+                                 const std::vector<std::string>& args,
                                  const std::vector<std::pair<std::string, std::string>>& env) {
   testsupport::RunOptions o;
   o.args = args;
@@ -106,7 +107,9 @@ std::string StripSgr(std::string_view text) {
 }
 
 std::uint32_t Image::Pixel(int x, int y) const {
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)) *
+                        3;
   return static_cast<std::uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
 }
 
@@ -131,9 +134,9 @@ bool DecodePng(const std::string&, Image*) { return false; }
 #endif
 
 std::uint32_t VgaColour(int colour) {
-  static constexpr std::uint32_t kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                             0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                             0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  static constexpr std::uint32_t kVga[16] = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   return kVga[colour & 15];
 }
 

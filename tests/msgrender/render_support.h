@@ -14,7 +14,8 @@
 namespace rendertest {
 
 // msgrender in `dir` with `args`, the clock fixed, no TG/TELEGARD/BBS.
-testsupport::RunResult RunRender(const testsupport::TempDir& dir, const std::vector<std::string>& args,
+testsupport::RunResult RunRender(const testsupport::TempDir& dir,
+                                 const std::vector<std::string>& args,
                                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // Rows of cells read back from Utf8Text output: SGR sequences of the
@@ -26,7 +27,7 @@ std::string StripSgr(std::string_view text);
 
 struct Image {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;  // width * height * 3
+  std::vector<std::uint8_t> rgb;            // width * height * 3
   std::uint32_t Pixel(int x, int y) const;  // 0xRRGGBB
 };
 // False when the bytes are no PNG image or the tests were built without a
