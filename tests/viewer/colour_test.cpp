@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "console/console.h"
@@ -37,22 +38,37 @@ TEST(ColourCodeTest, EveryBackquotePairSetsTheAttributeItSpells) {
   }
 }
 
+// The attribute after each pipe number 00 to 31, from three start
+// attributes, written out: 00-15 foreground with blink off, 16-23 the
+// background with blink kept, 24-31 foreground 0-7 blinking.
 TEST(ColourCodeTest, EveryPipeNumberChangesOnlyItsPart) {
-  for (int n = 0; n < 32; ++n) {
-    std::string code =
-        "|" + std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-    for (std::uint8_t start : {std::uint8_t{0x00}, std::uint8_t{0xF7}, std::uint8_t{0x3A}}) {
-      std::uint8_t want;
-      if (n < 16) {
-        want = static_cast<std::uint8_t>((start & 0x70) | n);  // blink off, background kept
-      } else if (n < 24) {
-        want = static_cast<std::uint8_t>((start & 0x8F) | ((n - 16) << 4));  // blink kept
-      } else {
-        want = static_cast<std::uint8_t>((start & 0x70) | 0x80 | (n - 24));
-      }
-      EXPECT_EQ(Write(start, code), "") << code;
-      EXPECT_EQ(console::TextAttr(), want) << code << " from " << int{start};
+  struct Row {
+    std::uint8_t start;
+    const char* after;  // 32 attributes in hex
+  };
+  const Row rows[] = {
+      {0x00,
+       "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F "
+       "00 10 20 30 40 50 60 70 80 81 82 83 84 85 86 87"},
+      {0xF7,
+       "70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F "
+       "87 97 A7 B7 C7 D7 E7 F7 F0 F1 F2 F3 F4 F5 F6 F7"},
+      {0x3A,
+       "30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F "
+       "0A 1A 2A 3A 4A 5A 6A 7A B0 B1 B2 B3 B4 B5 B6 B7"},
+  };
+  for (const Row& row : rows) {
+    std::string got;
+    for (int n = 0; n < 32; ++n) {
+      std::string code =
+          "|" + std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+      EXPECT_EQ(Write(row.start, code), "") << code;
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02X", console::TextAttr());
+      if (n > 0) got += ' ';
+      got += hex;
     }
+    EXPECT_EQ(got, row.after) << "from " << int{row.start};
   }
 }
 
