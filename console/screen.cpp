@@ -3,9 +3,15 @@
 
 #include <algorithm>
 
+#include "console/bytescan.h"
 #include "console/cp437.h"
 
 namespace console {
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kControls = {7, 8, 10, 13};
+
+}  // namespace
 
 Screen::Screen(int rows, bool grows)
     : initial_rows_(std::max(1, rows)), grows_(grows), rows_(initial_rows_) {
@@ -51,25 +57,19 @@ void Screen::Write(const std::uint8_t* bytes, std::size_t n) {
       ++i;
       continue;
     }
-    // Glyphs up to the next control byte or the end of the row, with the
-    // cursor and attribute held in locals rather than re-read per cell.
+    // Glyphs up to the next control byte or the end of the row: found in
+    // bulk, then copied in one simple loop.
     std::size_t start = row_start_ + static_cast<std::size_t>(column_ - 1);
-    std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
-    std::size_t end = std::min(n, i + room);
+    std::size_t room = std::min(n - i, static_cast<std::size_t>(kColumns - column_ + 1));
+    std::size_t written = FindFirstOf(bytes + i, room, kControls);
     const std::uint8_t a = attr_;
-    std::size_t k = i;
     Cell* cell = &cells_[start];
-    while (k < end) {
-      std::uint8_t g = bytes[k];
-      if (IsControl(g)) break;
-      *cell++ = Cell{g, a};
-      ++k;
-    }
-    std::size_t written = k - i;
+    const std::uint8_t* glyph = bytes + i;
+    for (std::size_t k = 0; k < written; ++k) cell[k] = Cell{glyph[k], a};
     std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(start), written, std::uint8_t{1});
     MarkRow();
     column_ += static_cast<int>(written);
-    i = k;
+    i += written;
     if (column_ > kColumns) Wrap();
   }
 }

@@ -158,8 +158,8 @@ class TerminalBackend final : public Backend {
     stopped_ = 1;
     if (in_frame_) {
       // A frame was being written: cancel any sequence it left unfinished.
-      static const char kCancel = '\x18';
-      tty_.WriteAll(&kCancel, 1);
+      const std::string_view cancel = Renderer::CancelSequence();
+      tty_.WriteAll(cancel.data(), cancel.size());
     }
     // Everything is drawn again, as in Stop (Ctrl-\\ also throws queued
     // output away).
@@ -168,6 +168,7 @@ class TerminalBackend final : public Backend {
     renderer_.Render(*screen_, frame_);
     renderer_.AppendExit(*screen_, frame_);
     tty_.WriteAll(frame_.data(), frame_.size());
+    screen_->TakeDamage();
     tty_.Restore(false);
   }
 
@@ -176,8 +177,8 @@ class TerminalBackend final : public Backend {
  private:
   std::optional<CursorReport> AskCursor(KeyQueue& keys) {
     decoder_.ExpectCursorReport();
-    static const char kAsk[] = "\x1b[6n";
-    if (!tty_.WriteAll(kAsk, sizeof kAsk - 1)) return std::nullopt;
+    const std::string_view ask = Renderer::CursorQuery();
+    if (!tty_.WriteAll(ask.data(), ask.size())) return std::nullopt;
     std::int64_t end = NowMs() + kCursorReportWaitMs;
     for (;;) {
       std::int64_t now = NowMs();
@@ -242,6 +243,7 @@ class TerminalBackend final : public Backend {
     frame_.clear();
     renderer_.Render(*screen_, frame_);
     if (!frame_.empty() && !gone_ && !tty_.WriteAll(frame_.data(), frame_.size())) gone_ = true;
+    screen_->TakeDamage();
     in_frame_ = 0;
     last_frame_ = now;
   }
