@@ -16,7 +16,6 @@ using console::Cell;
 using console::kColumns;
 using console::Screen;
 
-constexpr char kEscape = 27;
 constexpr char kEndOfFile = 26;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -27,6 +26,27 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// One row of output gathered in a fixed buffer and appended at once: the
+// writers make a few bytes per cell, and appending them one piece at a time
+// would cost more than making them.
+template <std::size_t kPerCell>
+class RowBuffer {
+ public:
+  void Put(std::string_view bytes) {
+    std::memcpy(p_, bytes.data(), bytes.size());
+    p_ += bytes.size();
+  }
+  void Put(char c) { *p_++ = c; }
+  void AppendTo(std::string& out) {
+    out.append(bytes_.data(), static_cast<std::size_t>(p_ - bytes_.data()));
+    p_ = bytes_.data();
+  }
+
+ private:
+  std::array<char, kColumns * kPerCell + 16> bytes_;
+  char* p_ = bytes_.data();
+};
 
 // --- ANSI ------------------------------------------------------------------
 
@@ -116,6 +136,23 @@ std::array<std::string, 256> RendererSgr(bool ice) {
   }
   return table;
 }
+
+// The UTF-8 bytes of every glyph in a fixed slot, copied four bytes at a time.
+struct GlyphBytes {
+  struct Glyph {
+    char bytes[4];
+    std::uint8_t length;
+  };
+  std::array<Glyph, 256> glyph{};
+  GlyphBytes() {
+    for (int b = 0; b < 256; ++b) {
+      const std::string_view utf8 = console::Cp437Utf8(static_cast<std::uint8_t>(b));
+      Glyph& g = glyph[static_cast<std::size_t>(b)];
+      std::memcpy(g.bytes, utf8.data(), utf8.size());
+      g.length = static_cast<std::uint8_t>(utf8.size());
+    }
+  }
+};
 
 // --- HTML ------------------------------------------------------------------
 
@@ -261,20 +298,24 @@ std::string AnsiText(const Screen& screen, int rows, const AnsiOptions& options)
     return t;
   }();
   std::string out;
-  out.reserve(static_cast<std::size_t>(rows) * 96 + 256);
-  int current = -1;  // the attribute the reader is in; unknown at the start
+  // Room for a colour change every few cells: pages never touched cost
+  // nothing, a copy of the whole text on growing does.
+  out.reserve(static_cast<std::size_t>(rows) * 320 + 256);
+  int current = -1;    // the attribute the reader is in; unknown at the start
+  RowBuffer<24> line;  // a glyph byte after its colours at most
   for (int row = 1; row <= rows; ++row) {
     const int length = RowLength(screen, row, options.ice);
     for (int column = 1; column <= length; ++column) {
       const Cell& cell = screen.at(column, row);
       if (cell.attr != current) {
-        out += sgr[cell.attr];
+        line.Put(sgr[cell.attr]);
         current = cell.attr;
       }
-      out += static_cast<char>(bytes.byte[cell.ch]);
+      line.Put(static_cast<char>(bytes.byte[cell.ch]));
     }
     // A full row wraps by itself in an 80-column reader.
-    if (length < kColumns) out += "\r\n";
+    if (length < kColumns) line.Put("\r\n");
+    line.AppendTo(out);
   }
   if (current >= 0) out += "\x1b[0m";
   const std::size_t body_size = out.size();
@@ -291,25 +332,26 @@ std::string_view AnsiBody(std::string_view ansi) {
 std::string Utf8Text(const Screen& screen, int rows, bool ice) {
   static const std::array<std::string, 256> plain = RendererSgr(false);
   static const std::array<std::string, 256> ice_colours = RendererSgr(true);
+  static const GlyphBytes glyphs;
   const std::array<std::string, 256>& codes = ice ? ice_colours : plain;
   std::string out;
-  out.reserve(static_cast<std::size_t>(rows) * 100);
+  out.reserve(static_cast<std::size_t>(rows) * 400 + 256);  // see AnsiText
+  RowBuffer<3 + 24> line;  // a glyph of up to 3 bytes after its own colours
   for (int row = 1; row <= rows; ++row) {
     const int length = RowLength(screen, row, ice);
     int current = -1;  // every row starts from the terminal's own colours
     for (int column = 1; column <= length; ++column) {
       const Cell& cell = screen.at(column, row);
       if (cell.attr != current) {
-        out += codes[cell.attr];
+        line.Put(codes[cell.attr]);
         current = cell.attr;
       }
-      out += console::Cp437Utf8(cell.ch);
+      const GlyphBytes::Glyph& g = glyphs.glyph[cell.ch];
+      line.Put(std::string_view(g.bytes, g.length));
     }
-    if (current >= 0) {
-      out += kEscape;
-      out += "[0m";
-    }
-    out += '\n';
+    if (current >= 0) line.Put("\x1b[0m");
+    line.Put('\n');
+    line.AppendTo(out);
   }
   return out;
 }
@@ -317,7 +359,7 @@ std::string Utf8Text(const Screen& screen, int rows, bool ice) {
 std::string HtmlPage(const Screen& screen, int rows, bool ice, std::string_view title) {
   static const HtmlGlyphTable glyphs;
   std::string out;
-  out.reserve(static_cast<std::size_t>(rows) * 200 + 2048);
+  out.reserve(static_cast<std::size_t>(rows) * 800 + 4096);  // see AnsiText
   out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>";
   AppendEscaped(out, title);
   out += "</title>\n<style>\n";
@@ -327,6 +369,7 @@ std::string HtmlPage(const Screen& screen, int rows, bool ice, std::string_view 
   out += "</style></head><body><pre>\n";
   std::array<std::string, 256> starts;
   std::array<bool, 256> known{};
+  RowBuffer<48> line;  // an escaped glyph, a run's start and end at most
   for (int row = 1; row <= rows; ++row) {
     const int length = RowLength(screen, row, ice);
     int column = 1;
@@ -337,14 +380,15 @@ std::string HtmlPage(const Screen& screen, int rows, bool ice, std::string_view 
         known[attr] = true;
       }
       const std::string& start = starts[attr];
-      out += start;
+      line.Put(start);
       while (column <= length && screen.at(column, row).attr == attr) {
-        out += glyphs.text[screen.at(column, row).ch];
+        line.Put(glyphs.text[screen.at(column, row).ch]);
         ++column;
       }
-      if (!start.empty()) out += "</span>";
+      if (!start.empty()) line.Put("</span>");
     }
-    out += '\n';
+    line.Put('\n');
+    line.AppendTo(out);
   }
   out += "</pre></body></html>\n";
   return out;

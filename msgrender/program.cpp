@@ -10,7 +10,6 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/dosfile.h"
-#include "files/textio.h"
 #include "msgrender/backend.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"
@@ -98,12 +97,12 @@ std::string SauceDate() {
 
 // Writes the bytes to a file, or says why it could not: 0 or the DOS error.
 int WriteFile(const std::string& path, std::string_view bytes) {
-  files::TextWriter out;
+  files::File out;
   if (int e = out.Create(path); e != 0) {
     Say("Runtime error " + std::to_string(e) + " at create " + path + ".");
     return e;
   }
-  int e = out.Write(bytes);
+  int e = out.Write(bytes.data(), bytes.size());  // the whole result in one call
   int closed = out.Close();
   if (e == 0) e = closed;
   if (e != 0) Say("Runtime error " + std::to_string(e) + " at write " + path + ".");

@@ -24,7 +24,8 @@ struct Scratch {
   Scratch() {
     char name[] = "/tmp/bench_msgrender.XXXXXX";
     dir = ::mkdtemp(name);
-    std::string line = "`1EWelcome |07to the board, ~UF! `0AToday: plain text to fill the row out.\r\n";
+    std::string line =
+        "`1EWelcome |07to the board, ~UF! `0AToday: plain text to fill the row out.\r\n";
     std::string big;
     while (big.size() < 10u * 1024 * 1024) big += line;
     Write("big.msg", big);
@@ -33,13 +34,16 @@ struct Scratch {
     Write("tall.msg", tall);
     benchsupport::RunQuiet(dir, {MKSAMPLE, dir}, kEnv);
     benchsupport::RunQuiet(dir, {MSGRENDER, "--format=ansi", "-o", "tall.ans", "tall.msg"}, kEnv);
-    benchsupport::RunQuiet(dir, {MSGRENDER, "--format=ansi", "-o", "welcome.ans", "welcome.msg"}, kEnv);
+    benchsupport::RunQuiet(dir, {MSGRENDER, "--format=ansi", "-o", "welcome.ans", "welcome.msg"},
+                           kEnv);
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
   }
-  std::size_t Size(const std::string& name) const { return std::filesystem::file_size(dir + "/" + name); }
+  std::size_t Size(const std::string& name) const {
+    return std::filesystem::file_size(dir + "/" + name);
+  }
 };
 
 Scratch& TheScratch() {
@@ -51,7 +55,8 @@ void Render(benchmark::State& state, const char* format, const char* file) {
   Scratch& s = TheScratch();
   const std::string out = std::string("out.") + format;
   for (auto _ : state) {
-    benchsupport::RunQuiet(s.dir, {MSGRENDER, std::string("--format=") + format, "-o", out, file}, kEnv);
+    benchsupport::RunQuiet(s.dir, {MSGRENDER, std::string("--format=") + format, "-o", out, file},
+                           kEnv);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.Size(file)));
 }
@@ -66,15 +71,33 @@ void Ansilove(benchmark::State& state, const char* ans) {
   for (auto _ : state) benchsupport::RunQuiet(s.dir, {tool, "-q", ans, "-o", "theirs.png"}, kEnv);
 }
 
-BENCHMARK_CAPTURE(Render, ansi_10MiB, "ansi", "big.msg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Render, utf8_10MiB, "utf8", "big.msg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Render, html_10MiB, "html", "big.msg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Render, ansi_welcome, "ansi", "welcome.msg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Render, utf8_welcome, "utf8", "welcome.msg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Render, html_welcome, "html", "welcome.msg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Render, png_welcome, "png", "welcome.msg")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Render, ansi_10MiB, "ansi", "big.msg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Render, utf8_10MiB, "utf8", "big.msg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Render, html_10MiB, "html", "big.msg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Render, ansi_welcome, "ansi", "welcome.msg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Render, utf8_welcome, "utf8", "welcome.msg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Render, html_welcome, "html", "welcome.msg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Render, png_welcome, "png", "welcome.msg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(Ansilove, welcome, "welcome.ans")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Render, png_2000_lines, "png", "tall.msg")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Ansilove, tall_2000_lines, "tall.ans")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Render, png_2000_lines, "png", "tall.msg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Ansilove, tall_2000_lines, "tall.ans")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
