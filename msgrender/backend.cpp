@@ -8,8 +8,11 @@ constexpr std::uint8_t kEnter = 13;
 
 class RenderBackend final : public console::Backend {
  public:
+  explicit RenderBackend(RowCapture* capture) : capture_(capture) {}
   void Start(console::Screen&, console::KeyQueue&) override {}
-  void AfterOutput(console::Screen&) override {}
+  void AfterOutput(console::Screen& screen) override {
+    if (capture_) capture_->AfterOutput(screen);
+  }
   void PollKeys(console::Screen&, console::KeyQueue&) override {}
   bool WaitForKeys(console::Screen&, console::KeyQueue& keys) override {
     keys.push_back(kEnter);
@@ -17,11 +20,16 @@ class RenderBackend final : public console::Backend {
   }
   void Sleep(console::Screen&, int) override {}
   void Stop(console::Screen&) override {}
-  bool Live() const override { return false; }
+  bool Live() const override { return capture_ != nullptr; }
+
+ private:
+  RowCapture* capture_;
 };
 
 }  // namespace
 
-std::unique_ptr<console::Backend> MakeRenderBackend() { return std::make_unique<RenderBackend>(); }
+std::unique_ptr<console::Backend> MakeRenderBackend(RowCapture* capture) {
+  return std::make_unique<RenderBackend>(capture);
+}
 
 }  // namespace msgrender

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "console/backend.h"
+#include "msgrender/canvas.h"
 
 namespace msgrender {
 
-std::unique_ptr<console::Backend> MakeRenderBackend();
+// With `capture`, every output is handed to it (the window of a tall canvas).
+std::unique_ptr<console::Backend> MakeRenderBackend(RowCapture* capture = nullptr);
 
 }  // namespace msgrender

@@ -283,45 +283,161 @@ bool IsBareBlank(const Cell& cell, bool ice) {
   return blank && console::Background(cell.attr) == 0 && !(ice && console::Blink(cell.attr));
 }
 
-int RowLength(const Screen& screen, int row, bool ice) {
+int RowLength(const Cell* row, bool ice) {
   int n = kColumns;
-  while (n > 0 && IsBareBlank(screen.at(n, row), ice)) --n;
+  while (n > 0 && IsBareBlank(row[n - 1], ice)) --n;
   return n;
 }
 
-std::string AnsiText(const Screen& screen, int rows, const AnsiOptions& options) {
-  static const AnsiByteTable bytes;
-  static const std::array<std::string, 256> sgr = [] {
-    std::array<std::string, 256> t;
-    for (int a = 0; a < 256; ++a)
-      t[static_cast<std::size_t>(a)] = AnsiSgr(static_cast<std::uint8_t>(a));
-    return t;
-  }();
-  std::string out;
-  // Room for a colour change every few cells: pages never touched cost
-  // nothing, a copy of the whole text on growing does.
-  out.reserve(static_cast<std::size_t>(rows) * 320 + 256);
-  int current = -1;    // the attribute the reader is in; unknown at the start
-  RowBuffer<24> line;  // a glyph byte after its colours at most
-  for (int row = 1; row <= rows; ++row) {
-    const int length = RowLength(screen, row, options.ice);
+namespace {
+
+class AnsiWriter final : public Writer {
+ public:
+  explicit AnsiWriter(const AnsiOptions& options) : options_(options) {}
+  void Reserve(std::size_t bytes) override { out_.reserve(bytes); }
+  void Row(const Cell* row) override {
+    static const AnsiByteTable bytes;
+    static const std::array<std::string, 256> sgr = [] {
+      std::array<std::string, 256> t;
+      for (int a = 0; a < 256; ++a)
+        t[static_cast<std::size_t>(a)] = AnsiSgr(static_cast<std::uint8_t>(a));
+      return t;
+    }();
+    const int length = RowLength(row, options_.ice);
     for (int column = 1; column <= length; ++column) {
-      const Cell& cell = screen.at(column, row);
-      if (cell.attr != current) {
-        line.Put(sgr[cell.attr]);
-        current = cell.attr;
+      const Cell& cell = row[column - 1];
+      if (cell.attr != current_) {
+        line_.Put(sgr[cell.attr]);
+        current_ = cell.attr;
       }
-      line.Put(static_cast<char>(bytes.byte[cell.ch]));
+      line_.Put(static_cast<char>(bytes.byte[cell.ch]));
     }
     // A full row wraps by itself in an 80-column reader.
-    if (length < kColumns) line.Put("\r\n");
-    line.AppendTo(out);
+    if (length < kColumns) line_.Put("\r\n");
+    line_.AppendTo(out_);
+    ++rows_;
   }
-  if (current >= 0) out += "\x1b[0m";
-  const std::size_t body_size = out.size();
-  out += kEndOfFile;
-  out += SauceRecord(body_size, rows, options);
-  return out;
+  void Restart() override {
+    out_.clear();
+    current_ = -1;
+    rows_ = 0;
+  }
+  std::string Finish() override {
+    if (current_ >= 0) out_ += "\x1b[0m";
+    const std::size_t body_size = out_.size();
+    out_ += kEndOfFile;
+    out_ += SauceRecord(body_size, rows_, options_);
+    return std::move(out_);
+  }
+
+ private:
+  AnsiOptions options_;
+  std::string out_;
+  int current_ = -1;  // the attribute the reader is in; unknown at the start
+  int rows_ = 0;
+  RowBuffer<24> line_;  // a glyph byte after its colours at most
+};
+
+class Utf8Writer final : public Writer {
+ public:
+  explicit Utf8Writer(bool ice) : ice_(ice) {}
+  void Reserve(std::size_t bytes) override { out_.reserve(bytes); }
+  void Row(const Cell* row) override {
+    static const std::array<std::string, 256> plain = RendererSgr(false);
+    static const std::array<std::string, 256> ice_colours = RendererSgr(true);
+    static const GlyphBytes glyphs;
+    const std::array<std::string, 256>& codes = ice_ ? ice_colours : plain;
+    const int length = RowLength(row, ice_);
+    int current = -1;  // every row starts from the terminal's own colours
+    for (int column = 1; column <= length; ++column) {
+      const Cell& cell = row[column - 1];
+      if (cell.attr != current) {
+        line_.Put(codes[cell.attr]);
+        current = cell.attr;
+      }
+      const GlyphBytes::Glyph& g = glyphs.glyph[cell.ch];
+      line_.Put(std::string_view(g.bytes, g.length));
+    }
+    if (current >= 0) line_.Put("\x1b[0m");
+    line_.Put('\n');
+    line_.AppendTo(out_);
+  }
+  void Restart() override { out_.clear(); }
+  std::string Finish() override { return std::move(out_); }
+
+ private:
+  bool ice_;
+  std::string out_;
+  RowBuffer<3 + 24> line_;  // a glyph of up to 3 bytes after its own colours
+};
+
+class HtmlWriter final : public Writer {
+ public:
+  HtmlWriter(bool ice, std::string_view title) : ice_(ice) {
+    out_ += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>";
+    AppendEscaped(out_, title);
+    out_ += "</title>\n<style>\n";
+    out_ += HtmlStyle();
+    // A line break right after <pre> is dropped by every HTML reader, so the
+    // first row's own line break survives.
+    out_ += "</style></head><body><pre>\n";
+    head_ = out_.size();
+  }
+  void Reserve(std::size_t bytes) override { out_.reserve(head_ + bytes); }
+  void Row(const Cell* row) override {
+    static const HtmlGlyphTable glyphs;
+    const int length = RowLength(row, ice_);
+    int column = 1;
+    while (column <= length) {
+      const std::uint8_t attr = row[column - 1].attr;
+      if (!known_[attr]) {
+        starts_[attr] = HtmlRunStart(attr, ice_);
+        known_[attr] = true;
+      }
+      const std::string& start = starts_[attr];
+      line_.Put(start);
+      while (column <= length && row[column - 1].attr == attr) {
+        line_.Put(glyphs.text[row[column - 1].ch]);
+        ++column;
+      }
+      if (!start.empty()) line_.Put("</span>");
+    }
+    line_.Put('\n');
+    line_.AppendTo(out_);
+  }
+  void Restart() override { out_.resize(head_); }
+  std::string Finish() override {
+    out_ += "</pre></body></html>\n";
+    return std::move(out_);
+  }
+
+ private:
+  bool ice_;
+  std::string out_;
+  std::size_t head_ = 0;  // the page up to the <pre>
+  std::array<std::string, 256> starts_;
+  std::array<bool, 256> known_{};
+  RowBuffer<48> line_;  // an escaped glyph, a run's start and end at most
+};
+
+std::string WriteAll(Writer& writer, const Rows& rows) {
+  for (int r = 1; r <= rows.count(); ++r) writer.Row(rows.row(r));
+  return writer.Finish();
+}
+
+}  // namespace
+
+std::unique_ptr<Writer> MakeAnsiWriter(const AnsiOptions& options) {
+  return std::make_unique<AnsiWriter>(options);
+}
+std::unique_ptr<Writer> MakeUtf8Writer(bool ice) { return std::make_unique<Utf8Writer>(ice); }
+std::unique_ptr<Writer> MakeHtmlWriter(bool ice, std::string_view title) {
+  return std::make_unique<HtmlWriter>(ice, title);
+}
+
+std::string AnsiText(const Rows& rows, const AnsiOptions& options) {
+  AnsiWriter writer(options);
+  return WriteAll(writer, rows);
 }
 
 std::string_view AnsiBody(std::string_view ansi) {
@@ -329,69 +445,14 @@ std::string_view AnsiBody(std::string_view ansi) {
   return end == std::string_view::npos ? ansi : ansi.substr(0, end);
 }
 
-std::string Utf8Text(const Screen& screen, int rows, bool ice) {
-  static const std::array<std::string, 256> plain = RendererSgr(false);
-  static const std::array<std::string, 256> ice_colours = RendererSgr(true);
-  static const GlyphBytes glyphs;
-  const std::array<std::string, 256>& codes = ice ? ice_colours : plain;
-  std::string out;
-  out.reserve(static_cast<std::size_t>(rows) * 400 + 256);  // see AnsiText
-  RowBuffer<3 + 24> line;  // a glyph of up to 3 bytes after its own colours
-  for (int row = 1; row <= rows; ++row) {
-    const int length = RowLength(screen, row, ice);
-    int current = -1;  // every row starts from the terminal's own colours
-    for (int column = 1; column <= length; ++column) {
-      const Cell& cell = screen.at(column, row);
-      if (cell.attr != current) {
-        line.Put(codes[cell.attr]);
-        current = cell.attr;
-      }
-      const GlyphBytes::Glyph& g = glyphs.glyph[cell.ch];
-      line.Put(std::string_view(g.bytes, g.length));
-    }
-    if (current >= 0) line.Put("\x1b[0m");
-    line.Put('\n');
-    line.AppendTo(out);
-  }
-  return out;
+std::string Utf8Text(const Rows& rows, bool ice) {
+  Utf8Writer writer(ice);
+  return WriteAll(writer, rows);
 }
 
-std::string HtmlPage(const Screen& screen, int rows, bool ice, std::string_view title) {
-  static const HtmlGlyphTable glyphs;
-  std::string out;
-  out.reserve(static_cast<std::size_t>(rows) * 800 + 4096);  // see AnsiText
-  out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>";
-  AppendEscaped(out, title);
-  out += "</title>\n<style>\n";
-  out += HtmlStyle();
-  // A line break right after <pre> is dropped by every HTML reader, so the
-  // first row's own line break survives.
-  out += "</style></head><body><pre>\n";
-  std::array<std::string, 256> starts;
-  std::array<bool, 256> known{};
-  RowBuffer<48> line;  // an escaped glyph, a run's start and end at most
-  for (int row = 1; row <= rows; ++row) {
-    const int length = RowLength(screen, row, ice);
-    int column = 1;
-    while (column <= length) {
-      const std::uint8_t attr = screen.at(column, row).attr;
-      if (!known[attr]) {
-        starts[attr] = HtmlRunStart(attr, ice);
-        known[attr] = true;
-      }
-      const std::string& start = starts[attr];
-      line.Put(start);
-      while (column <= length && screen.at(column, row).attr == attr) {
-        line.Put(glyphs.text[screen.at(column, row).ch]);
-        ++column;
-      }
-      if (!start.empty()) line.Put("</span>");
-    }
-    line.Put('\n');
-    line.AppendTo(out);
-  }
-  out += "</pre></body></html>\n";
-  return out;
+std::string HtmlPage(const Rows& rows, bool ice, std::string_view title) {
+  HtmlWriter writer(ice, title);
+  return WriteAll(writer, rows);
 }
 
 }  // namespace msgrender

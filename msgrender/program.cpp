@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <memory>
 #include <string_view>
 
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/dosfile.h"
 #include "msgrender/backend.h"
+#include "msgrender/canvas.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"
 #include "viewer/viewer.h"
@@ -207,16 +209,14 @@ Format ChosenFormat(const Options& options) {
   return Format::kUtf8;
 }
 
-int Interpret(const std::string& typed, int rows) {
-  console::StartOn(MakeRenderBackend(), rows > 0 ? rows : console::kRows, rows == 0);
+namespace {
+
+int InterpretOn(const std::string& name, int rows, bool grows, RowCapture* capture) {
+  console::StartOn(MakeRenderBackend(capture), rows, grows);
   console::SetExitHook(ThrowExit);
   try {
     viewer::ResetFormatting();
-    viewer::DisplayFileName = viewer::ResolveDisplayFileName(typed);
-    if (!viewer::FileExists(viewer::DisplayFileName)) {
-      Say(viewer::DisplayFileName + " not found!");
-      return kNotFoundExit;
-    }
+    viewer::DisplayFileName = name;
     viewer::RenderMode = true;
     viewer::ShowDisplayFile();
   } catch (const ProgramExit& e) {
@@ -225,26 +225,53 @@ int Interpret(const std::string& typed, int rows) {
   return 0;
 }
 
-bool Encode(Format format, const Options& options, const std::string& title, std::string* bytes,
-            std::string* error) {
+void WriteScreen(Writer& writer) {
   const console::Screen& screen = console::ScreenModel();
-  const int rows = screen.rows_used();
+  for (int r = 1; r <= screen.rows_used(); ++r) writer.Row(&screen.at(1, r));
+}
+
+// The display file's size, for the output's room; 0 when unknown.
+std::size_t FileSize(const std::string& name) {
+  files::File f;
+  std::int64_t size = 0;
+  if (f.OpenRead(name) != 0 || f.Size(&size) != 0) return 0;
+  return static_cast<std::size_t>(size);
+}
+
+}  // namespace
+
+std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::string_view title) {
   switch (format) {
-    case Format::kAnsi:
-      *bytes = AnsiText(screen, rows, AnsiOptions{options.ice, SauceDate()});
-      return true;
     case Format::kUtf8:
-      *bytes = Utf8Text(screen, rows, options.ice);
-      return true;
+      return MakeUtf8Writer(options.ice);
     case Format::kHtml:
-      *bytes = HtmlPage(screen, rows, options.ice, title);
-      return true;
-    case Format::kPng: {
-      const std::string ansi = AnsiText(screen, rows, AnsiOptions{options.ice, SauceDate()});
-      return PngImage(AnsiBody(ansi), options.ice, options.columns, bytes, error);
-    }
+      return MakeHtmlWriter(options.ice, title);
+    case Format::kAnsi:
+    case Format::kPng:
+      break;
   }
-  return false;
+  return MakeAnsiWriter(AnsiOptions{options.ice, SauceDate()});
+}
+
+int Interpret(const std::string& name, int rows, Writer& writer) {
+  if (rows > 0) {
+    const int e = InterpretOn(name, rows, false, nullptr);
+    if (e == 0) WriteScreen(writer);
+    return e;
+  }
+  RowCapture capture(writer);
+  const int e = InterpretOn(name, kWindowRows, false, &capture);
+  if (e != 0) return e;
+  if (!capture.lost()) {
+    capture.Finish(console::ScreenModel());
+    return 0;
+  }
+  // A write scrolled a row out of the window unseen: the whole canvas in
+  // the model instead.
+  writer.Restart();
+  const int again = InterpretOn(name, console::kRows, true, nullptr);
+  if (again == 0) WriteScreen(writer);
+  return again;
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -283,16 +310,28 @@ int Main(const std::vector<std::string>& args) {
     if (first_failure == 0) first_failure = code;
   };
   for (const std::string& file : options.files) {
-    if (int e = Interpret(file, options.rows); e != 0) {
+    const std::string name = viewer::ResolveDisplayFileName(file);
+    if (!viewer::FileExists(name)) {
+      Say(name + " not found!");
+      failed(kNotFoundExit);
+      continue;
+    }
+    const std::string stem = Stem(name);
+    std::unique_ptr<Writer> writer = MakeWriter(format, options, stem);
+    writer->Reserve(2 * FileSize(name) + 4096);
+    if (int e = Interpret(name, options.rows, *writer); e != 0) {
       failed(e);
       continue;
     }
-    const std::string stem = Stem(viewer::DisplayFileName);
-    std::string bytes;
-    if (!Encode(format, options, stem, &bytes, &error)) {
-      Say("msgrender: " + viewer::DisplayFileName + ": " + error);
-      failed(kUsageExit);
-      continue;
+    std::string bytes = writer->Finish();
+    if (format == Format::kPng) {
+      std::string png;
+      if (!PngImage(AnsiBody(bytes), options.ice, options.columns, &png, &error)) {
+        Say("msgrender: " + name + ": " + error);
+        failed(kUsageExit);
+        continue;
+      }
+      bytes = std::move(png);
     }
     if (!options.output.empty()) {
       if (int e = WriteFile(options.output, bytes); e != 0) failed(e);

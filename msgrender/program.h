@@ -3,8 +3,10 @@
 // interpretation of each file into a canvas, and where each result goes.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgrender/formats.h"
@@ -31,16 +33,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 // The format a run writes.
 Format ChosenFormat(const Options& options);
 
-// The console started afresh on the rendering backend, and one display file
-// interpreted into its screen. 0, or the exit code of the failure, which has
-// been said on standard error in one line. `typed` is found as MSGSHOW finds
-// it; the macro table must be set up.
-int Interpret(const std::string& typed, int rows);
+// The writer of `format` (for PNG images, of the ANSI text they are drawn
+// from); `title` names the web page.
+std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::string_view title);
 
-// The screen's rows as `format` (rows 1 to the last one written); false
-// with a reason when the format cannot be made.
-bool Encode(Format format, const Options& options, const std::string& title, std::string* bytes,
-            std::string* error);
+// The display file `name` (one that exists) interpreted by the viewer on the
+// rendering backend, its rows handed to `writer`. 0, or the exit code of the
+// failure, which has been said on standard error in one line. The macro
+// table must be set up.
+int Interpret(const std::string& name, int rows, Writer& writer);
 
 // The whole program; gives the exit code.
 int Main(const std::vector<std::string>& args);

@@ -129,6 +129,36 @@ TEST(MsgRenderCanvas, ClearEmptiesAndCursorCodesAddressFromTheTop) {
   }
 }
 
+// Files far taller than any screen: rows leave the window the canvas is
+// kept in, a clear-screen far down starts afresh, and a write that moves
+// down more rows at once than the window holds still loses nothing.
+TEST(MsgRenderCanvas, TallFilesKeepEveryRow) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"lines ended by line ends", Lines(1, 3000), Numbered(1, 3000)},
+      {"the last line without its end", Lines(1, 2999) + "L3000", Numbered(1, 3000)},
+      {"clear-screen far down", Lines(1, 2500) + "~SC" + Lines(1, 10), Numbered(1, 10)},
+      {"carriage return code on the last row", Lines(1, 1500) + "abc~SR", Numbered(1, 1500) + "abc\n"},
+      {"a blank row on a background at the end", Lines(1, 2000) + "`1F   \r\n",
+       Numbered(1, 2000) + "   \n"},
+      {"one run of line feeds longer than the window", "a" + std::string(3000, '\n') + "b",
+       "a\n" + std::string(2999, '\n') + " b\n"},
+  };
+  for (const Case& c : cases) {
+    testsupport::WriteFile(dir / "t.msg", c.text);
+    RunResult r = RunRender(dir, {"t"});
+    ASSERT_EQ(r.exit_code, 0) << c.name;
+    const std::string text = rendertest::StripSgr(r.out);
+    EXPECT_EQ(text.size(), c.want.size()) << c.name;
+    EXPECT_TRUE(text == c.want) << c.name;
+  }
+}
+
 TEST(MsgRenderValues, ConfigurationFileAndClock) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "tg").c_str(), 0755), 0);

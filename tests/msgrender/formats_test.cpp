@@ -49,7 +49,7 @@ TEST(AnsiFormat, RowsColoursAndLineEnds) {
   };
   for (const Case& c : cases) {
     Screen s = Canvas(c.text, c.attr);
-    std::string ansi = msgrender::AnsiText(s, s.rows_used(), AnsiOptions{});
+    std::string ansi = msgrender::AnsiText(msgrender::ScreenRows(s, s.rows_used()), AnsiOptions{});
     EXPECT_EQ(std::string(msgrender::AnsiBody(ansi)), c.body) << c.name;
     EXPECT_EQ(ansi[c.body.size()], '\x1A') << c.name;
   }
@@ -57,7 +57,7 @@ TEST(AnsiFormat, RowsColoursAndLineEnds) {
 
 TEST(AnsiFormat, SauceRecord) {
   Screen s = Canvas("one\r\ntwo\r\nthree");
-  std::string ansi = msgrender::AnsiText(s, 3, AnsiOptions{true, "20001231"});
+  std::string ansi = msgrender::AnsiText(msgrender::ScreenRows(s, 3), AnsiOptions{true, "20001231"});
   std::string r = Sauce(ansi);
   EXPECT_EQ(r.substr(0, 7), "SAUCE00");
   EXPECT_EQ(r.substr(82, 8), "20001231");
@@ -70,7 +70,7 @@ TEST(AnsiFormat, SauceRecord) {
   EXPECT_EQ(r[105] & 1, 1);  // iCE colours
   EXPECT_EQ(r.substr(106, 8), std::string("IBM VGA\0", 8));
   EXPECT_EQ(ansi.size(), body + 1 + 128);
-  std::string blink = Sauce(msgrender::AnsiText(s, 3, AnsiOptions{false, "20001231"}));
+  std::string blink = Sauce(msgrender::AnsiText(msgrender::ScreenRows(s, 3), AnsiOptions{false, "20001231"}));
   EXPECT_EQ(blink[105] & 1, 0);
 }
 
@@ -78,16 +78,16 @@ TEST(AnsiFormat, SauceRowCountClampedAt65535) {
   Screen s(1, true);
   s.MoveTo(1, 70000);
   s.Write('x');
-  std::string r = Sauce(msgrender::AnsiText(s, s.rows_used(), AnsiOptions{}));
+  std::string r = Sauce(msgrender::AnsiText(msgrender::ScreenRows(s, s.rows_used()), AnsiOptions{}));
   EXPECT_EQ(s.rows_used(), 70000);
   EXPECT_EQ(Little16(r, 98), 65535);
 }
 
 TEST(AnsiFormat, IceKeepsBlankCellsWithABrightBackground) {
   Screen s = Canvas("a  ", 0x87);  // blink on black: dark grey with iCE colours
-  EXPECT_EQ(std::string(msgrender::AnsiBody(msgrender::AnsiText(s, 1, AnsiOptions{true}))),
+  EXPECT_EQ(std::string(msgrender::AnsiBody(msgrender::AnsiText(msgrender::ScreenRows(s, 1), AnsiOptions{true}))),
             "\x1b[0;5;37;40ma  \r\n\x1b[0m");
-  EXPECT_EQ(std::string(msgrender::AnsiBody(msgrender::AnsiText(s, 1, AnsiOptions{false}))),
+  EXPECT_EQ(std::string(msgrender::AnsiBody(msgrender::AnsiText(msgrender::ScreenRows(s, 1), AnsiOptions{false}))),
             "\x1b[0;5;37;40ma\r\n\x1b[0m");
 }
 
@@ -109,7 +109,7 @@ TEST(Utf8Format, GlyphsAndTheRenderersColours) {
   };
   for (const Case& c : cases) {
     Screen s = Canvas(c.text, c.attr);
-    EXPECT_EQ(msgrender::Utf8Text(s, s.rows_used(), c.ice), c.want) << c.name;
+    EXPECT_EQ(msgrender::Utf8Text(msgrender::ScreenRows(s, s.rows_used()), c.ice), c.want) << c.name;
   }
 }
 
@@ -119,7 +119,7 @@ TEST(HtmlFormat, RunsClassesAndEscaping) {
   s.Write(std::string_view(" plain"));
   s.set_attr(0x8C);
   s.Write('!');
-  const std::string page = msgrender::HtmlPage(s, 1, false, "a<b");
+  const std::string page = msgrender::HtmlPage(msgrender::ScreenRows(s, 1), false, "a<b");
   EXPECT_NE(page.find("<title>a&lt;b</title>"), std::string::npos);
   EXPECT_NE(
       page.find("<pre>\n<span class=\"f14 b1\">&lt;script&gt;&amp;&lt;/pre&gt;&quot;&#39;</span>"
@@ -128,7 +128,7 @@ TEST(HtmlFormat, RunsClassesAndEscaping) {
       << page;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_NE(page.find("prefers-reduced-motion"), std::string::npos);
-  const std::string ice = msgrender::HtmlPage(s, 1, true, "t");
+  const std::string ice = msgrender::HtmlPage(msgrender::ScreenRows(s, 1), true, "t");
   EXPECT_NE(ice.find("<span class=\"f12 b8\">!</span>"), std::string::npos);
   for (const char* colour : {"#000000", "#0000AA", "#AA5500", "#555555", "#FFFF55", "#FFFFFF"}) {
     EXPECT_NE(page.find(colour), std::string::npos) << colour;
