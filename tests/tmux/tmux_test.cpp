@@ -396,6 +396,86 @@ TEST(Tmux, TerminalIsRestoredWhicheverWayTheProgramEnds) {
   }
 }
 
+// A stop (SIGTSTP) hands the terminal back as at exit; going on (SIGCONT,
+// from the shell's fg) takes it again in the program's mode and draws the
+// whole screen anew, over whatever was written on it meanwhile. A shell
+// with job control runs the program, as at a prompt: a process group that
+// no such shell looks after is not stopped by the system at all.
+TEST(Tmux, StopHandsTheTerminalBackAndContinueRedraws) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  testsupport::WriteFile(dir / "job.sh", Quote(kProbe) +
+                                             " pidfile pid clear move 1 3 attr 1E write hello move 1 1 keys 1\n"
+                                             "echo $? > stopped.status\n"
+                                             "while [ ! -e go.on ]; do sleep 0.02; done\n"
+                                             "fg >/dev/null\n");
+  Pane pane(dir, 80, 25);
+  pane.Start("sh -m job.sh");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("hello"); }));
+  pid_t pid = static_cast<pid_t>(std::atoi(testsupport::ReadFile(dir / "pid").c_str()));
+  ASSERT_GT(pid, 0);
+  const std::string before = pane.SttyBefore();
+  ASSERT_FALSE(before.empty());
+  ASSERT_NE(pane.SttyNow(), before) << "the program's own mode while it runs";
+
+  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(WaitFor([&] { return testsupport::FileExists(dir / "stopped.status"); }));
+  EXPECT_EQ(testsupport::ReadFile(dir / "stopped.status"), std::to_string(128 + SIGTSTP) + "\n");
+  EXPECT_EQ(pane.SttyNow(), before) << "the shell's mode while stopped";
+  EXPECT_EQ(pane.Rows()[2], "hello") << "the program's text stays";
+  pane.WriteToTerminal("\x1b[3;1Hjunk over it");
+  ASSERT_TRUE(WaitFor([&] { return pane.Rows()[2] == "junk over it"; }));
+
+  testsupport::WriteFile(dir / "go.on", "");
+  ASSERT_TRUE(WaitFor([&] { return pane.Rows()[2] == "hello"; })) << pane.Capture();
+  EXPECT_NE(pane.SttyNow(), before) << "the program's mode again";
+  EXPECT_EQ(pane.Cursor(), "0,0,1");
+  // Keys reach the program one at a time, unechoed, as before the stop.
+  pane.Keys("a");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_EQ(pane.Rows()[0], "97");
+  EXPECT_EQ(pane.SttyAfter(), before);
+}
+
+// Keys the program does not take stay in the terminal's queue for the
+// shell: three typed during a pause, two read by the program, the third
+// read by the shell after it.
+TEST(Tmux, KeyTypedAheadAndNotTakenReachesTheShell) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  Pane pane(dir, 80, 25);
+  pane.Start(Quote(kProbe) + " clear write ready delay 1500 keys 2", {}, false,
+             "saved=$(stty -g); stty -icanon min 0 time 10; dd bs=16 count=1 2>/dev/null > shell.keys; "
+             "stty \"$saved\"");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("ready"); }));
+  pane.Keys("a b c");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_EQ(pane.Rows()[0], "ready97 98");
+  EXPECT_EQ(testsupport::ReadFile(dir / "shell.keys"), "c");
+}
+
+// Standard error a pipe nobody reads any more: the failure's line cannot be
+// written there, and the program still ends with the error's code and the
+// terminal restored, not killed by SIGPIPE.
+TEST(Tmux, ClosedPipeOnStandardErrorAtAFailure) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  Pane pane(dir, 80, 25);
+  pane.Start("{ while [ ! -e closed ]; do sleep 0.01; done; " + Quote(kProbe) +
+                 " clear attr 1E write abc error 5; echo $? > code; } 2>&1 | { exec 0<&-; : > closed; }",
+             {}, false, "printf S");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "code"), "5\n");
+  EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore());
+  std::vector<std::string> rows = pane.Rows();
+  EXPECT_EQ(rows[0], "abcRuntime error 5 at probe.");
+  EXPECT_EQ(rows[1], "S");
+  auto cells = ParseEscapes(pane.Capture(true));
+  ASSERT_FALSE(cells[1].empty());
+  EXPECT_EQ(cells[1][0].fg, 39);
+  EXPECT_EQ(cells[1][0].bg, 49);
+}
+
 TEST(Tmux, KeyDuringALongDisplayStopsIt) {
   REQUIRE_TMUX();
   TempDir dir;
