@@ -146,8 +146,11 @@ TEST(Nohup, HangupAtEveryFileCallOfAPackIsIgnored) {
       testsupport::RunOptions o;
       o.cwd = dir.path();
       o.keys = job.keys;
-      o.args = {strace, "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                "inject=" + call + ":signal=SIGHUP:when=" + std::to_string(n), job.program};
+      o.args = {strace,     "-f",
+                "-o",       "/dev/null",
+                "-e",       "trace=" + call,
+                "-e",       "inject=" + call + ":signal=SIGHUP:when=" + std::to_string(n),
+                job.program};
       o.env["ASAN_OPTIONS"] = "detect_leaks=0";
       auto r = testsupport::RunProgram(nohup, o);
       EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -404,11 +404,12 @@ TEST(Tmux, TerminalIsRestoredWhicheverWayTheProgramEnds) {
 TEST(Tmux, StopHandsTheTerminalBackAndContinueRedraws) {
   REQUIRE_TMUX();
   TempDir dir;
-  testsupport::WriteFile(dir / "job.sh", Quote(kProbe) +
-                                             " pidfile pid clear move 1 3 attr 1E write hello move 1 1 keys 1\n"
-                                             "echo $? > stopped.status\n"
-                                             "while [ ! -e go.on ]; do sleep 0.02; done\n"
-                                             "fg >/dev/null\n");
+  testsupport::WriteFile(dir / "job.sh",
+                         Quote(kProbe) +
+                             " pidfile pid clear move 1 3 attr 1E write hello move 1 1 keys 1\n"
+                             "echo $? > stopped.status\n"
+                             "while [ ! -e go.on ]; do sleep 0.02; done\n"
+                             "fg >/dev/null\n");
   Pane pane(dir, 80, 25);
   pane.Start("sh -m job.sh");
   ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("hello"); }));
@@ -444,9 +445,10 @@ TEST(Tmux, KeyTypedAheadAndNotTakenReachesTheShell) {
   REQUIRE_TMUX();
   TempDir dir;
   Pane pane(dir, 80, 25);
-  pane.Start(Quote(kProbe) + " clear write ready delay 1500 keys 2", {}, false,
-             "saved=$(stty -g); stty -icanon min 0 time 10; dd bs=16 count=1 2>/dev/null > shell.keys; "
-             "stty \"$saved\"");
+  pane.Start(
+      Quote(kProbe) + " clear write ready delay 1500 keys 2", {}, false,
+      "saved=$(stty -g); stty -icanon min 0 time 10; dd bs=16 count=1 2>/dev/null > shell.keys; "
+      "stty \"$saved\"");
   ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("ready"); }));
   pane.Keys("a b c");
   ASSERT_EQ(pane.Status(), 0);
@@ -461,9 +463,10 @@ TEST(Tmux, ClosedPipeOnStandardErrorAtAFailure) {
   REQUIRE_TMUX();
   TempDir dir;
   Pane pane(dir, 80, 25);
-  pane.Start("{ while [ ! -e closed ]; do sleep 0.01; done; " + Quote(kProbe) +
-                 " clear attr 1E write abc error 5; echo $? > code; } 2>&1 | { exec 0<&-; : > closed; }",
-             {}, false, "printf S");
+  pane.Start(
+      "{ while [ ! -e closed ]; do sleep 0.01; done; " + Quote(kProbe) +
+          " clear attr 1E write abc error 5; echo $? > code; } 2>&1 | { exec 0<&-; : > closed; }",
+      {}, false, "printf S");
   ASSERT_EQ(pane.Status(), 0);
   EXPECT_EQ(testsupport::ReadFile(dir / "code"), "5\n");
   EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore());
