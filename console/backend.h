@@ -5,18 +5,14 @@
 
 #include <signal.h>
 
-#include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "console/keyqueue.h"
 #include "console/screen.h"
 
 namespace console {
-
-// Key codes as the program reads them: an extended key is 0 then its scan code.
-using KeyQueue = std::deque<std::uint8_t>;
 
 class Backend {
  public:

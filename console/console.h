@@ -59,14 +59,6 @@ std::string ReadLine();
 // Waits `ms` milliseconds (skipped by the headless backend).
 void Delay(int ms);
 
-// --- System clock -----------------------------------------------------------
-struct LocalTime {
-  int year, month, day, day_of_week;  // day_of_week 0 = Sunday
-  int hour, minute, second, hundredths;
-};
-// The local date and time, or the fixed clock of SYSOPKIT_CLOCK when set.
-LocalTime Now();
-
 // --- Process ----------------------------------------------------------------
 // Command-line parameters, split at blanks and control characters, 1-based.
 int ParamCount();

@@ -1,5 +1,5 @@
 // The console facade, the process side: start-up (backend, signals,
-// parameters), the environment, the clock, and every way the program ends
+// parameters), the environment, and every way the program ends
 // (exit, failure, Ctrl-Break, signals, job control).
 #include <errno.h>
 #include <signal.h>
@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -255,18 +254,6 @@ void InitHeadless(std::string_view keys) {
 }
 
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
-
-LocalTime Now() {
-  const Settings& s = GetSettings();
-  if (s.fixed_clock) return *s.fixed_clock;
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm t;
-  localtime_r(&ts.tv_sec, &t);
-  return LocalTime{
-      t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_wday,
-      t.tm_hour,        t.tm_min,     t.tm_sec,  static_cast<int>(ts.tv_nsec / 10000000)};
-}
 
 int ParamCount() { return static_cast<int>(g_params.size()); }
 

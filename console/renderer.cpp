@@ -15,6 +15,9 @@ namespace {
 // from bit 0; ANSI counts red, green, blue.
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Bells sent in one frame at most; the rest follow in the next frames.
+constexpr std::uint64_t kMaxBellsPerFrame = 1024;
+
 // A run of at least this many blanks is erased (ECH) rather than written.
 constexpr int kEraseRun = 8;
 
@@ -226,7 +229,7 @@ void Renderer::PlaceCursor(const Screen& screen, int* column, int* row) const {
   *column = std::min(screen.column(), columns_);
 }
 
-void Renderer::Render(Screen& screen, FrameBuffer& out) {
+void Renderer::Render(const Screen& screen, FrameBuffer& out) {
   int scrolls = screen.pending_scrolls();
   bool all_dirty = false;
   UpdateWritten(screen, scrolls, &all_dirty);
@@ -280,14 +283,14 @@ void Renderer::Render(Screen& screen, FrameBuffer& out) {
       }
     }
   }
-  if (screen.bells() != bells_) {
-    out.Append('\a');
-    bells_ = screen.bells();
-  }
+  // One BEL for each bell; a flood of them is spread over frames so a frame
+  // always has room for its cells and cursor.
+  std::uint64_t bells = std::min<std::uint64_t>(screen.bells() - bells_, kMaxBellsPerFrame);
+  for (std::uint64_t i = 0; i < bells; ++i) out.Append('\a');
+  bells_ += bells;
   int column = 1, row = 1;
   PlaceCursor(screen, &column, &row);
   MoveCursor(column, row, out);
-  screen.TakeDamage();
 }
 
 void Renderer::AppendExit(const Screen& screen, FrameBuffer& out) const {

@@ -56,9 +56,11 @@ class Renderer {
   void Invalidate();
 
   // Appends one frame: terminal scrolls for the model's scrolls, the cells
-  // that differ from what the terminal shows, one bell when the model rang
-  // any, and the cursor at the model's cursor. Takes the model's damage.
-  void Render(Screen& screen, FrameBuffer& out);
+  // that differ from what the terminal shows, a bell for each the model
+  // rang, and the cursor at the model's cursor. The model is only read: once
+  // the frame is written, the caller takes its damage (Screen::TakeDamage).
+  // The screen is the PC's 80x25.
+  void Render(const Screen& screen, FrameBuffer& out);
 
   // Appends what leaves the terminal at exit: the model's current colours,
   // the cursor at the model's cursor and visible. Relies on nothing the
@@ -76,6 +78,13 @@ class Renderer {
 
   // The SGR sequence for a PC attribute, from a reset state.
   void AppendFullAttr(std::uint8_t attr, FrameBuffer& out) const;
+
+  // Asks the terminal where its cursor is; the answer arrives as input
+  // (KeyDecoder::ExpectCursorReport).
+  static std::string_view CursorQuery() { return "\x1b[6n"; }
+  // Ends any sequence a frame cut short left unfinished on the terminal
+  // (CAN), so what follows is read afresh.
+  static std::string_view CancelSequence() { return "\x18"; }
 
   int view_top() const { return view_top_; }
   int origin() const { return origin_; }

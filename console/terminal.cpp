@@ -142,6 +142,7 @@ class TerminalBackend final : public Backend {
     renderer_.Invalidate();
     frame_.clear();
     renderer_.Render(screen, frame_);
+    screen.TakeDamage();
     renderer_.AppendLeave(screen, frame_);
     // Bounded: a terminal that stopped reading must not hold the exit.
     const bool sent = !gone_ && tty_.WriteWithin(frame_.data(), frame_.size(), kLeaveWriteMs);
@@ -164,6 +165,7 @@ class TerminalBackend final : public Backend {
     renderer_.Invalidate();
     frame_.clear();
     renderer_.Render(*screen_, frame_);
+    screen_->TakeDamage();
     renderer_.AppendLeave(*screen_, frame_);
     const bool sent = tty_.WriteWithin(frame_.data(), frame_.size(), kLeaveWriteMs);
     tty_.Restore(sent);
@@ -195,8 +197,8 @@ class TerminalBackend final : public Backend {
  private:
   std::optional<CursorReport> AskCursor(KeyQueue& keys) {
     decoder_.ExpectCursorReport();
-    static const char kAsk[] = "\x1b[6n";
-    if (!Send(kAsk, sizeof kAsk - 1)) return std::nullopt;
+    const std::string_view ask = Renderer::CursorQuery();
+    if (!Send(ask.data(), ask.size())) return std::nullopt;
     std::int64_t end = NowMs() + kCursorReportWaitMs;
     for (;;) {
       std::int64_t now = NowMs();
@@ -287,6 +289,7 @@ class TerminalBackend final : public Backend {
     in_frame_ = 1;
     frame_.clear();
     renderer_.Render(*screen_, frame_);
+    screen_->TakeDamage();
     if (!frame_.empty()) Send(frame_.data(), frame_.size());
     in_frame_ = 0;
   }
@@ -295,8 +298,8 @@ class TerminalBackend final : public Backend {
   // left unfinished.
   void CancelUnfinishedFrame() {
     if (!in_frame_) return;
-    static const char kCancel = '\x18';
-    tty_.WriteWithin(&kCancel, 1, kLeaveWriteMs);
+    const std::string_view cancel = Renderer::CancelSequence();
+    tty_.WriteWithin(cancel.data(), cancel.size(), kLeaveWriteMs);
   }
 
   const volatile sig_atomic_t* break_;

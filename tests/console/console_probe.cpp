@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "datetime/datetime.h"
 
 int main(int argc, char** argv) {
   console::Init(argc, argv);
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
       int code = std::atoi(argv[i + 1]);
       console::RunError(code, argv[i + 2]);
     } else if (cmd == "clock") {
-      console::LocalTime t = console::Now();
+      const datetime::DateTimeRec t = datetime::Now();
       char buf[64];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %d %02d:%02d:%02d.%02d", t.year, t.month, t.day,
                     t.day_of_week, t.hour, t.minute, t.second, t.hundredths);
