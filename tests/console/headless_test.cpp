@@ -47,6 +47,14 @@ TEST(HeadlessTest, ScriptRunningOutEndsAsCtrlBreak) {
   EXPECT_EQ(r.last().cursor_row, 2);
 }
 
+TEST(HeadlessTest, CtrlBreakTypedAheadEndsAtTheFirstWrite) {
+  TempDir dir;
+  auto r = Probe({"write", "never", "keys", "1"}, "a{break}", dir);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.last().Row(1), "^C");
+  ASSERT_EQ(r.snapshots.size(), 1u);  // no wait happened
+}
+
 TEST(HeadlessTest, CtrlBreakEmptiesTheBufferAtTheNextRead) {
   TempDir dir;
   auto r = Probe({"keys", "1", "keys", "1", "write", "never"}, "|a{break}b", dir);
