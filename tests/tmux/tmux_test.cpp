@@ -438,6 +438,42 @@ TEST(Tmux, StopHandsTheTerminalBackAndContinueRedraws) {
   EXPECT_EQ(pane.SttyAfter(), before);
 }
 
+// Started in the background, the program stops as it reaches for the
+// terminal, draws nothing meanwhile, and runs normally once brought to the
+// foreground.
+TEST(Tmux, BackgroundJobWaitsForTheForeground) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  testsupport::WriteFile(dir / "job.sh", Quote(kProbe) +
+                                             " write hello keys 1 &\n"
+                                             "echo $! > pid\n"
+                                             "while [ ! -e go.on ]; do sleep 0.02; done\n"
+                                             "fg >/dev/null\n");
+  Pane pane(dir, 80, 25);
+  pane.Start("sh -m job.sh");
+  std::string pid;
+  ASSERT_TRUE(WaitFor([&] {
+    pid = testsupport::ReadFile(dir / "pid");
+    return !pid.empty() && pid.back() == '\n';
+  }));
+  const std::string stat = "/proc/" + pid.substr(0, pid.size() - 1) + "/stat";
+  auto state = [&] {
+    const std::string s = testsupport::ReadFile(stat);
+    const std::size_t paren = s.rfind(')');
+    return paren == std::string::npos || paren + 2 >= s.size() ? '?' : s[paren + 2];
+  };
+  ASSERT_TRUE(WaitFor([&] { return state() == 'T'; })) << "stopped in the background";
+  EXPECT_FALSE(pane.ScreenHas("hello"));
+  EXPECT_EQ(pane.SttyNow(), pane.SttyBefore());
+
+  testsupport::WriteFile(dir / "go.on", "");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("hello"); })) << pane.Capture();
+  pane.Keys("a");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_NE(pane.Capture().find("hello97"), std::string::npos) << pane.Capture();
+  EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore());
+}
+
 // Keys the program does not take stay in the terminal's queue for the
 // shell: three typed during a pause, two read by the program, the third
 // read by the shell after it.
