@@ -174,6 +174,29 @@ TEST(NoTerminal, InteractiveProgramsSayWhatIsMissingAndEndWith69) {
   }
 }
 
+// A program that reads no keys runs on the headless console when there is
+// no usable terminal, as a batch job; one that reads keys does not start.
+TEST(NoTerminal, OnlyProgramsThatReadKeysNeedATerminal) {
+  struct Case {
+    const char* name;
+    Terminal terminal;
+    std::optional<std::string> term;
+  };
+  const Case cases[] = {
+      {"no controlling terminal", Terminal::kNone, "xterm"},
+      {"TERM=dumb", Terminal::kPty, "dumb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Child batch(CONSOLE_PROBE, {"nokeys", "write", "done"}, c.terminal, c.term, dir);
+    EXPECT_EQ(batch.Wait(10000), 0);
+    EXPECT_EQ(batch.Err(), "");
+    Child interactive(CONSOLE_PROBE, {"write", "done"}, c.terminal, c.term, dir);
+    EXPECT_EQ(interactive.Wait(10000), 69);
+  }
+}
+
 // Ctrl-C typed while the program waits, whatever it waits for, ends it at
 // once with 255, also when the terminal has stopped taking its output.
 TEST(PtyCtrlC, EndsEveryKindOfWait) {
