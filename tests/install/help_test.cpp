@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,27 @@ TEST_P(AskingPrograms, HelpAndVersionGoToStandardOutputAndTouchNothing) {
       EXPECT_EQ(r.out.find("  69 ") != std::string::npos, p.interactive);
       EXPECT_EQ(r.out.find("\n\n\n"), std::string::npos);
     }
+  }
+}
+
+// Under strace: asking opens no file for writing, not even one it would
+// leave unchanged.
+TEST_P(AskingPrograms, OpenNoFileForWriting) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir board;
+  MakeBoard(board);
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const std::string trace = board / "trace";
+    const std::string command = "cd '" + board.path() +
+                                "' && strace -f -qq -e trace=open,openat,openat2,creat -o '" +
+                                trace + "' " + GetParam().path + " " + option + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string calls = testsupport::ReadFile(trace);
+    if (calls.empty()) GTEST_SKIP() << "strace could not trace here";
+    for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "creat("})
+      EXPECT_EQ(calls.find(flag), std::string::npos) << flag << " in:\n" << calls;
+    std::remove(trace.c_str());
   }
 }
 
