@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct Program {
   const char* path;
   bool interactive;  // reads keys, so it has the no-terminal exit code
 };
+
+// Failures name the program, not the bytes of the case.
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 const Program kPrograms[] = {
     {"msgshow", MSGSHOW, true},  {"userview", USERVIEW, true}, {"cfgview", CFGVIEW, true},
@@ -80,9 +84,11 @@ TEST_P(AskingPrograms, OpenNoFileForWriting) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
     const std::string trace = board / "trace";
-    const std::string command = "cd '" + board.path() +
-                                "' && strace -f -qq -e trace=open,openat,openat2,creat -o '" +
-                                trace + "' " + GetParam().path + " " + option + " >/dev/null";
+    // The leak checker of a sanitizer build needs ptrace itself.
+    const std::string command =
+        "cd '" + board.path() +
+        "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,openat2,creat -o '" +
+        trace + "' " + GetParam().path + " " + option + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string calls = testsupport::ReadFile(trace);
     if (calls.empty()) GTEST_SKIP() << "strace could not trace here";
@@ -117,6 +123,8 @@ struct OtherLine {
   const char* written;  // the file the run must create, or nullptr
   const char* shown;    // text on the last screen, or nullptr
 };
+
+void PrintTo(const OtherLine& c, std::ostream* os) { *os << c.name; }
 
 const OtherLine kOtherLines[] = {
     {"CallbulDashH", CALLBUL, {"-h"}, 0, "-h.msg", nullptr},
