@@ -26,7 +26,7 @@ constexpr console::ProgramHelp kHelp{
 
 int main(int argc, char** argv) {
   if (const auto code = console::AnswerHelpOrVersion(argc, argv, kHelp)) return *code;
-  console::Init(argc, argv);
+  console::Init(argc, argv, console::KeyUse::kNoKeys);
   votebulletins::Run();
   console::Exit(0);
 }
