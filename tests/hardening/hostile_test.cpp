@@ -124,7 +124,14 @@ TEST(HostileNames, AreRefusedAtOnceAndLeftAsTheyWere) {
       const std::string message = "Runtime error " + std::to_string(code) + " at " +
                                   (t.bulletin ? "create " : "open ") + t.name + ".";
       EXPECT_EQ(r.exit_code, code) << r.err;
-      EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+      ASSERT_FALSE(r.snapshots.empty());
+      EXPECT_NE(r.last().Screen().find(message), std::string::npos) << r.last().Screen();
+      const std::string plain = testsupport::WithDir(
+          std::string(t.bulletin ? "cannot create " : "cannot open ") + "DIR/board/" + t.name +
+              ": " + (code == 2 ? "file not found" : "access denied") + " (DOS error " +
+              std::to_string(code) + ")",
+          root);
+      EXPECT_NE(r.err.find(plain), std::string::npos) << r.err;
       struct stat after;
       ASSERT_EQ(::lstat(name.c_str(), &after), 0);
       EXPECT_EQ(after.st_ino, before.st_ino);
