@@ -571,25 +571,35 @@ TEST(CfgviewFailure, LoadFailuresEndBeforeTheMenuAndChangeNothing) {
   }
 }
 
-TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
+TEST(CfgviewFailure, FileGoneReadOnlyOrCutShortAtTheSaveFailsAndChangesNothing) {
   const std::string original = Board{}.Bytes();
   const struct {
     const char* what;
     void (*change)(const std::string& path);
     int code;
+    const char* op;
     const char* words;
     std::map<std::string, std::string> left;  // the directory afterwards
   } cases[] = {
       {"removed",
        [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); },
        2,
+       "open",
        "file not found",
        {}},
       {"made read-only",
        [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); },
        5,
+       "open",
        "access denied",
        {{"Config.tg", original}}},
+      // The record read again at the save is no longer whole.
+      {"cut short",
+       [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 2000), 0); },
+       100,
+       "read",
+       "disk read error",
+       {{"Config.tg", original.substr(0, 2000)}}},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -601,10 +611,10 @@ TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
                                                        1, [&] { c.change(path); });
     if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
     EXPECT_EQ(r.exit_code, c.code) << c.what << "\n" << r.err;
-    EXPECT_EQ(r.err,
-              testsupport::WithDir("cfgview: cannot open DIR/config.tg: " + std::string(c.words) +
-                                       " (DOS error " + std::to_string(c.code) + ")\n",
-                                   dir))
+    EXPECT_EQ(r.err, testsupport::WithDir("cfgview: cannot " + std::string(c.op) +
+                                              " DIR/config.tg: " + std::string(c.words) +
+                                              " (DOS error " + std::to_string(c.code) + ")\n",
+                                          dir))
         << c.what;
     ASSERT_GE(r.snapshots.size(), 2u) << c.what;
     EXPECT_EQ(r.snapshots[0].Row(17), "Press A-C or Q please") << c.what;
