@@ -9,14 +9,14 @@ constexpr std::uint8_t kEnter = 13;
 class RenderBackend final : public console::Backend {
  public:
   explicit RenderBackend(RowCapture* capture) : capture_(capture) {}
-  void Start(console::Screen&, console::KeyQueue&) override {}
+  Wait Start(console::Screen&, console::KeyQueue&) override { return Wait::kKeys; }
   void AfterOutput(console::Screen& screen) override {
     if (capture_) capture_->AfterOutput(screen);
   }
   void PollKeys(console::Screen&, console::KeyQueue&) override {}
-  bool WaitForKeys(console::Screen&, console::KeyQueue& keys) override {
+  Wait WaitForKeys(console::Screen&, console::KeyQueue& keys) override {
     keys.push_back(kEnter);
-    return true;
+    return Wait::kKeys;
   }
   void Sleep(console::Screen&, int) override {}
   void Stop(console::Screen&) override {}

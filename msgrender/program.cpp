@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/help.h"
 #include "datetime/datetime.h"
 #include "files/dosfile.h"
 #include "msgrender/backend.h"
@@ -20,23 +21,33 @@
 namespace msgrender {
 namespace {
 
-constexpr std::string_view kVersion = "msgrender 1.0";
-constexpr std::string_view kUsage =
-    "Usage: msgrender [OPTIONS] FILE...\n"
-    "Renders display files as MSGSHOW shows them, with paging and abort off.\n"
-    "\n"
-    "  --format=ansi|utf8|html|png  output format (default: from the output\n"
-    "                               name's extension, else utf8)\n"
-    "  -o OUT                       write the one FILE's result to OUT\n"
-    "  -d DIR                       write DIR/NAME.EXT for each FILE\n"
-    "  --rows=N                     a screen of N rows that scrolls (default: a\n"
-    "                               canvas that grows downward)\n"
-    "  --ice                        bright backgrounds instead of blink\n"
-    "  --columns=8|9                pixels a column in PNG images (default 8)\n"
-    "  --config=PATH                macro values from PATH instead of the\n"
-    "                               msgshow.cfg that TG, TELEGARD or BBS names\n"
-    "  --help, --version\n"
-    "Without -o or -d the result goes to standard output.\n";
+constexpr console::ProgramHelp kHelp{
+    .name = "msgrender",
+    .synopsis = "[OPTIONS] FILE...",
+    .description =
+        "Renders display files as MSGSHOW shows them, with paging and abort off, as\n"
+        "ANSI art, UTF-8 text, a web page or a PNG image. FILE is found as MSGSHOW\n"
+        "finds it. Options:\n"
+        "  --format=ansi|utf8|html|png  the output format (default: from the output\n"
+        "                               name's extension, else utf8)\n"
+        "  -o OUT                       write the one FILE's result to OUT\n"
+        "  -d DIR                       write DIR/NAME.EXT for each FILE\n"
+        "  --rows=N                     a screen of N rows that scrolls (default: a\n"
+        "                               canvas that grows downward)\n"
+        "  --ice                        bright backgrounds instead of blink\n"
+        "  --columns=8|9                pixels a column in PNG images (default 8)\n"
+        "  --config=PATH                macro values from PATH\n"
+        "Without -o or -d the result goes to standard output.\n",
+    .files =
+        "  FILE, FILE.msg  read: the display files\n"
+        "  msgshow.cfg     read: sample values, in the directory named by TG,\n"
+        "                  TELEGARD or BBS, or the file --config names\n"
+        "  OUT, DIR/*      written: the results\n",
+    .environment = "  TG, TELEGARD, BBS  the directory of msgshow.cfg (the last one set)\n",
+    .exit_codes =
+        "1 a command line that cannot run (one line says why)\n"
+        "2 a display file or the --config file was not found\n",
+};
 
 constexpr int kUsageExit = 1;
 constexpr int kNotFoundExit = 2;
@@ -281,13 +292,10 @@ int Main(const std::vector<std::string>& args) {
     Say("msgrender: " + error + " (msgrender --help shows the usage)");
     return kUsageExit;
   }
-  if (options.help) {
-    WriteAll(1, kUsage);
-    return 0;
-  }
-  if (options.version) {
-    WriteAll(1, std::string(kVersion) + "\n");
-    return 0;
+  if (options.help || options.version) {
+    bool ok = false;
+    WriteAll(1, options.help ? console::HelpText(kHelp) : console::VersionText(kHelp.name), &ok);
+    return ok ? 0 : files::kDiskWriteError;
   }
   const Format format = ChosenFormat(options);
   const bool to_stdout = options.output.empty() && options.directory.empty();

@@ -2,13 +2,16 @@
 // strace at every file system call of a run in turn: the program ends by
 // that signal, and every file is in a state the program may leave it in
 // at that step: a data file is either as it was or as the finished run
-// leaves it, never half-rewritten; a bulletin is as it was, emptied by its
-// create, or whole, and bulletins are written in slot order. (The terminal
+// leaves it, never half-rewritten; a bulletin is as it was or whole, never
+// emptied, bulletins are written in slot order, and no new file written for
+// one is left behind. (The terminal
 // side of these signals, the restored mode and colours, is shown by the
 // terminal tests in tmux.) SMPACK's pack is killed at every call by its own
 // crash tests; SIGTERM and SIGHUP do nothing to files that SIGKILL would not.
+// Under nohup a hangup is ignored: the run goes on as if it never came.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -45,9 +48,9 @@ std::string OldOrNew(const Files& before, const Files& clean, const Files& now) 
   return "";
 }
 
-// Bulletins, in the order they are written: the first ones whole, then at
-// most one emptied by its create, then the rest as they were; every other
-// file as it was.
+// Bulletins, in the order they are written: the first ones whole, then the
+// rest as they were; every other file as it was, and no file added (a new
+// bulletin not yet in place is removed on the way out).
 std::string BulletinsInOrder(const std::vector<std::string>& bulletins, const Files& before, const Files& clean,
                              const Files& now) {
   if (now.size() != before.size()) return "files were added or removed";
@@ -55,11 +58,7 @@ std::string BulletinsInOrder(const std::vector<std::string>& bulletins, const Fi
   for (const std::string& name : bulletins) {
     const std::string& bytes = now.at(name);
     if (!begun_rest && bytes == clean.at(name)) continue;
-    if (!begun_rest && bytes.empty()) {
-      begun_rest = true;
-      continue;
-    }
-    if (bytes != before.at(name)) return name + " is neither old, emptied nor whole, or out of order";
+    if (bytes != before.at(name)) return name + " is neither old nor whole, or out of order";
     begun_rest = true;
   }
   for (const auto& [name, bytes] : before) {
@@ -120,5 +119,43 @@ INSTANTIATE_TEST_SUITE_P(EveryCall, Signals,
                            return std::string(std::get<0>(test.param).name) +
                                   (std::get<1>(test.param) == SIGTERM ? "_SIGTERM" : "_SIGHUP");
                          });
+
+// A signal ignored when the program starts (nohup ignores SIGHUP) stays
+// ignored: a hangup at any file call of a pack changes nothing of its run.
+TEST(Nohup, HangupAtEveryFileCallOfAPackIsIgnored) {
+  std::string why;
+  const std::string strace = hardening::Strace(&why);
+  if (strace.empty()) GTEST_SKIP() << why;
+  const std::string nohup = "/usr/bin/nohup";
+  if (::access(nohup.c_str(), X_OK) != 0) GTEST_SKIP() << "nohup is not installed";
+  const Job job = hardening::SmpackSomeDeleted();
+  TempDir clean_dir;
+  ASSERT_EQ(hardening::RunTraced(clean_dir, job, {"-f", "-o", "/dev/null"}).exit_code, 0);
+  const Files clean = DirectoryContents(clean_dir.path());
+  const auto ranges = hardening::InvocationsFrom(hardening::CleanTrace(job), "shortmsg.dat");
+  ASSERT_FALSE(ranges.empty());
+  int runs = 0;
+  for (const auto& [call, range] : ranges) {
+    for (int n = range.first; n <= range.second; ++n) {
+      SCOPED_TRACE("SIGHUP at " + call + " #" + std::to_string(n));
+      TempDir dir;
+      for (const auto& [name, bytes] : job.files) testsupport::WriteFile(dir / name, bytes);
+      testsupport::RunOptions o;
+      o.cwd = dir.path();
+      o.keys = job.keys;
+      o.args = {strace,     "-f",
+                "-o",       "/dev/null",
+                "-e",       "trace=" + call,
+                "-e",       "inject=" + call + ":signal=SIGHUP:when=" + std::to_string(n),
+                job.program};
+      o.env["ASAN_OPTIONS"] = "detect_leaks=0";
+      auto r = testsupport::RunProgram(nohup, o);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(DirectoryContents(dir.path()), clean);
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 3);
+}
 
 }  // namespace

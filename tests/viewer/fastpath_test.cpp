@@ -62,17 +62,19 @@ class RecordingBackend final : public console::Backend {
     std::string error;
     groups_ = console::ParseKeyScript(keys, &error);
   }
-  void Start(console::Screen&, console::KeyQueue& keys) override { Release(keys); }
+  Wait Start(console::Screen&, console::KeyQueue& keys) override {
+    return Release(keys) ? Wait::kBreak : Wait::kKeys;
+  }
   void AfterOutput(console::Screen&) override {}
   void PollKeys(console::Screen&, console::KeyQueue&) override {}
   bool Live() const override { return false; }
-  bool WaitForKeys(console::Screen& screen, console::KeyQueue& keys) override {
+  Wait WaitForKeys(console::Screen& screen, console::KeyQueue& keys) override {
     Record(screen, "wait");
     while (keys.empty()) {
-      if (next_ >= groups_.size()) return false;
-      if (Release(keys)) return true;
+      if (next_ >= groups_.size()) return Wait::kBreak;
+      if (Release(keys)) return Wait::kBreak;
     }
-    return true;
+    return Wait::kKeys;
   }
   void Sleep(console::Screen&, int) override {}
   void Stop(console::Screen& screen) override { Record(screen, "exit"); }
@@ -82,7 +84,6 @@ class RecordingBackend final : public console::Backend {
     if (next_ >= groups_.size()) return false;
     const console::KeyGroup& g = groups_[next_++];
     keys.insert(keys.end(), g.keys.begin(), g.keys.end());
-    if (g.ctrl_break) console::RaiseBreak();
     return g.ctrl_break;
   }
   void Record(const console::Screen& screen, const char* kind) {
