@@ -85,7 +85,9 @@ std::string Grammar(std::string_view s) {
       continue;
     }
     const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || i + n > s.size() || !GlyphTexts().contains(s.substr(i, n)))
+    if (n == 0 || i + n > s.size()) return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
+    const std::string_view glyph = s.substr(i, n);
+    if (console::Cp437Utf8(termtest::GlyphByte(glyph)) != glyph && !GlyphTexts().contains(glyph))
       return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
     i += n;
   }
