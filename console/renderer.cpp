@@ -361,15 +361,23 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       }
       MoveCursor(c, terminal_row, out);
       SetAttr(cell.attr, out);
-      out.Append(Cp437Utf8(cell.ch));
-      shown_row[c - 1] = cell;
-      known_row[c - 1] = true;
-      // At the last column the terminal holds a pending wrap: the next
+      // This glyph, and the ones after it in its colours that go where the
+      // cursor then stands: nothing but the glyphs goes between them. At
+      // the last column the terminal holds a pending wrap, so the next
       // output goes through an explicit move.
-      if (c == columns_) {
-        cursor_known_ = false;
-      } else {
+      for (;;) {
+        out.Append(Cp437Utf8(cells[c - 1].ch));
+        shown_row[c - 1] = cells[c - 1];
+        known_row[c - 1] = true;
+        if (c == columns_) {
+          cursor_known_ = false;
+          break;
+        }
         ++cursor_column_;
+        if (c == visible_columns || send[static_cast<std::size_t>(c)] == 0 ||
+            IsBlank(cells[c].ch) || cells[c].attr != attr_)
+          break;
+        ++c;
       }
     }
   }

@@ -107,8 +107,22 @@ struct FakeCell {
 
 class FakeTerminal {
  public:
-  FakeTerminal(int columns, int rows) : columns_(columns), rows_(rows), bottom_(rows) {
+  FakeTerminal(int columns, int rows) { Reset(columns, rows); }
+
+  // A fresh terminal of this size, as the constructor makes it (the memory
+  // is kept, so a fuzz target can reuse one).
+  void Reset(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    top_ = 1;
+    bottom_ = rows;
+    col_ = row_ = 1;
+    wrap_ = false;
+    bells_ = 0;
+    pen_ = FakeCell{U' ', 39, 49, false};
+    error_.clear();
     cells_.assign(static_cast<std::size_t>(columns * rows), FakeCell{});
+    touched_.assign(static_cast<std::size_t>(rows), false);
   }
 
   // Feeds bytes the way a terminal with ONLCR output processing gets them.
@@ -151,6 +165,10 @@ class FakeTerminal {
   int cursor_column() const { return col_; }
   int cursor_row() const { return row_; }
   int bells() const { return bells_; }
+  // Whether anything was drawn on the row, erased or scrolled through it
+  // since the last ForgetTouched().
+  bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)]; }
+  void ForgetTouched() { std::fill(touched_.begin(), touched_.end(), false); }
   const std::string& error() const { return error_; }
 
   // The PC attribute a cell's colours stand for.
@@ -221,6 +239,7 @@ class FakeTerminal {
         break;
       case 'X':
         for (int k = 0; k < arg(0, 1) && col_ + k <= columns_; ++k) Cell(col_ + k, row_) = Blank();
+        Touch(row_, row_);
         break;
       case 'L':
         for (int k = 0; k < arg(0, 1); ++k) ScrollDown();
@@ -251,6 +270,11 @@ class FakeTerminal {
     }
   }
 
+  void Touch(int first, int last) {
+    for (int r = std::max(first, 1); r <= std::min(last, rows_); ++r)
+      touched_[static_cast<std::size_t>(r - 1)] = true;
+  }
+
   FakeCell& Cell(int column, int row) {
     return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
   }
@@ -269,6 +293,7 @@ class FakeTerminal {
     FakeCell c = pen_;
     c.glyph = glyph;
     Cell(col_, row_) = c;
+    Touch(row_, row_);
     if (col_ == columns_) {
       wrap_ = true;
     } else {
@@ -281,6 +306,7 @@ class FakeTerminal {
       if (bottom_ > top_)
         std::copy(&Cell(1, top_ + 1), &Cell(1, bottom_) + columns_, &Cell(1, top_));
       std::fill_n(&Cell(1, bottom_), columns_, Blank());
+      Touch(top_, bottom_);
     } else if (row_ < rows_) {
       ++row_;
     }
@@ -290,15 +316,17 @@ class FakeTerminal {
     if (bottom_ > row_)
       std::copy_backward(&Cell(1, row_), &Cell(1, bottom_), &Cell(1, bottom_) + columns_);
     std::fill_n(&Cell(1, row_), columns_, Blank());
+    Touch(row_, bottom_);
   }
 
-  int columns_, rows_;
-  int top_ = 1, bottom_;
+  int columns_ = 0, rows_ = 0;
+  int top_ = 1, bottom_ = 0;
   int col_ = 1, row_ = 1;
   bool wrap_ = false;
   int bells_ = 0;
   FakeCell pen_{U' ', 39, 49, false};
   std::vector<FakeCell> cells_;
+  std::vector<bool> touched_;
   std::string error_;
 };
 
