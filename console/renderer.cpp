@@ -402,4 +402,30 @@ void Renderer::AppendExit(const Screen& screen, FrameBuffer& out) const {
   out.Append("H\x1b[?25h");
 }
 
+void Renderer::AppendLeave(const Screen& screen, FrameBuffer& out) const {
+  // Rows the program only cleared to blanks on black do not count as drawn
+  // on, so a program that clears and writes a few lines leaves the shell
+  // below those lines, not at the bottom.
+  const std::uint8_t background_bits = ice_ ? 0xF0 : 0x70;
+  int lowest = 0;
+  for (int r = kRows; r >= 1 && lowest == 0; --r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = screen.at(c, r);
+      if (written_[static_cast<std::size_t>((r - 1) * kColumns + c - 1)] &&
+          (!IsBlank(cell.ch) || (cell.attr & background_bits) != 0)) {
+        lowest = r;
+        break;
+      }
+    }
+  }
+  const int below_cursor = screen.column() > 1 ? screen.row() + 1 : screen.row();
+  const int target = std::max(lowest + 1, below_cursor);
+  const int terminal_row = std::max(1, origin_ + target - view_top_ + 1);
+  out.Append("\x1b[r\x1b[0m\x1b[");
+  out.AppendNumber(std::min(terminal_row, rows_));
+  out.Append(";1H");
+  if (terminal_row > rows_) out.Append('\n');
+  out.Append("\x1b[?25h");
+}
+
 }  // namespace console

@@ -67,6 +67,15 @@ class Renderer {
   // renderer believes about the terminal's state.
   void AppendExit(const Screen& screen, FrameBuffer& out) const;
 
+  // Appends what hands the terminal back to the shell, at exit and on a
+  // stop: no scroll margins, the terminal's own colours and attributes
+  // (SGR 0), the cursor visible in column 1 of a fresh line: the row below
+  // the lowest row the program drew on, or below the cursor when that is
+  // lower (the cursor's own row when it stands in column 1). Past the
+  // bottom a line feed scrolls. Relies on nothing the renderer believes
+  // about the terminal's state.
+  void AppendLeave(const Screen& screen, FrameBuffer& out) const;
+
   // The SGR sequence for a PC attribute, from a reset state.
   void AppendFullAttr(std::uint8_t attr, FrameBuffer& out) const;
 

@@ -7,6 +7,7 @@
 //   error N PLACE RunError(N, PLACE) clock      writes the clock
 //   params        writes the parameters as seen after splitting
 //   attr HH       sets the attribute
+// With "nokeys" first, the probe starts as a program that reads no keys.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,8 +16,9 @@
 #include "datetime/datetime.h"
 
 int main(int argc, char** argv) {
-  console::Init(argc, argv);
-  for (int i = 1; i < argc; ++i) {
+  const bool no_keys = argc > 1 && std::string(argv[1]) == "nokeys";
+  console::Init(argc, argv, no_keys ? console::KeyUse::kNoKeys : console::KeyUse::kNeedsKeys);
+  for (int i = no_keys ? 2 : 1; i < argc; ++i) {
     std::string cmd = argv[i];
     if (cmd == "write" && i + 1 < argc) {
       console::Write(argv[++i]);
