@@ -20,15 +20,12 @@ inline std::size_t FindFirstOf(const std::uint8_t* p, std::size_t n,
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     using Block = std::uint8_t __attribute__((vector_size(16)));
-    Block wanted[K];
-    for (std::size_t t = 0; t < K; ++t) {
-      for (int lane = 0; lane < 16; ++lane) wanted[t][lane] = targets[t];
-    }
     for (; i + 16 <= n; i += 16) {
       Block block;
       std::memcpy(&block, p + i, sizeof block);
-      Block hit = block == wanted[0];
-      for (std::size_t t = 1; t < K; ++t) hit |= block == wanted[t];
+      // Comparing with a byte compares every lane with it.
+      auto hit = block == targets[0];
+      for (std::size_t t = 1; t < K; ++t) hit |= block == targets[t];
       std::uint64_t halves[2];
       std::memcpy(halves, &hit, sizeof halves);
       if (halves[0] != 0) return i + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);

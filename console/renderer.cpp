@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/bytescan.h"
 #include "console/cp437.h"
 
 namespace console {
@@ -23,9 +24,34 @@ constexpr int kEraseRun = 8;
 
 bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
 
+// A row is handled sixteen cells at a time where every cell gets the same
+// test: whole blocks of flags and cells, no branch per cell.
+constexpr int kLanes = 16;
+constexpr std::array<std::uint8_t, 1> kSend = {1};
+static_assert(kColumns % kLanes == 0);
+using Flags16 = std::uint8_t __attribute__((vector_size(kLanes)));
+// Cells compare eight at a time, each as one 16-bit lane.
+using Cells8 = std::uint16_t __attribute__((vector_size(16)));
+using Flags8 = std::uint8_t __attribute__((vector_size(8)));
+static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
+
+template <class Block>
+Block Load(const void* p) {
+  Block b;
+  std::memcpy(&b, p, sizeof b);
+  return b;
+}
+
+// Turns each lane of a comparison (all ones or zero) into 1 or 0.
+template <class Mask>
+Flags16 Ones(Mask m) {
+  return __builtin_convertvector(m, Flags16) & 1;
+}
+
 int ForegroundCode(std::uint8_t attr) {
   int f = Foreground(attr);
-  return f < 8 ? 30 + kAnsiOfPc[static_cast<std::size_t>(f)] : 90 + kAnsiOfPc[static_cast<std::size_t>(f - 8)];
+  return f < 8 ? 30 + kAnsiOfPc[static_cast<std::size_t>(f)]
+               : 90 + kAnsiOfPc[static_cast<std::size_t>(f - 8)];
 }
 
 int BackgroundCode(std::uint8_t attr, bool ice) {
@@ -37,7 +63,15 @@ int BackgroundCode(std::uint8_t attr, bool ice) {
 
 void FrameBuffer::Append(std::string_view s) {
   if (s.size() > kCapacity - size_) return;  // cannot happen: a frame is bounded
-  std::memcpy(bytes_.data() + size_, s.data(), s.size());
+  // Glyphs and sequence heads are a few bytes: copied as one word where
+  // there is room for it, not by a call.
+  if (s.size() <= 4 && kCapacity - size_ >= 4) {
+    char word[4] = {};
+    for (std::size_t i = 0; i < s.size(); ++i) word[i] = s[i];
+    std::memcpy(bytes_.data() + size_, word, 4);
+  } else {
+    std::memcpy(bytes_.data() + size_, s.data(), s.size());
+  }
   size_ += s.size();
 }
 
@@ -87,7 +121,7 @@ void Renderer::SetTerminalCursor(int terminal_column, int terminal_row) {
 }
 
 void Renderer::Invalidate() {
-  for (Shown& s : shown_) s.known = false;
+  ForgetAllRows();
   cursor_known_ = false;
   attr_known_ = false;
 }
@@ -103,13 +137,22 @@ void Renderer::UpdateWritten(const Screen& screen, int scrolls, bool* all_dirty)
   *all_dirty = screen.any_dirty();
   if (!screen.any_dirty()) return;
   for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) {
-      if (screen.dirty(c, r)) {
-        written(r, c) = true;
-      } else {
-        *all_dirty = false;
-      }
+    if (!screen.row_dirty(r)) {
+      *all_dirty = false;
+      continue;
     }
+    const std::uint8_t* damage = screen.row_damage(r);
+    bool* written_row = &written(r, 1);
+    Flags16 clean{};
+    for (int i = 0; i < kColumns; i += kLanes) {
+      const Flags16 dirty = Ones(Load<Flags16>(damage + i) != 0);
+      const Flags16 written = Load<Flags16>(written_row + i) | dirty;
+      std::memcpy(written_row + i, &written, sizeof written);
+      clean |= dirty ^ 1;
+    }
+    std::uint64_t any_clean[2];
+    std::memcpy(any_clean, &clean, sizeof any_clean);
+    if ((any_clean[0] | any_clean[1]) != 0) *all_dirty = false;
   }
 }
 
@@ -128,7 +171,7 @@ void Renderer::ScrollTerminal(int lines, FrameBuffer& out) {
   int count = lines < 0 ? -lines : lines;
   if (count >= visible) {
     // Everything shown moves out of view: a repaint is as cheap.
-    for (Shown& s : shown_) s.known = false;
+    ForgetAllRows();
     return;
   }
   int top = origin_ + 1, bottom = origin_ + visible;
@@ -141,22 +184,38 @@ void Renderer::ScrollTerminal(int lines, FrameBuffer& out) {
     out.Append('r');
     cursor_known_ = false;  // setting margins homes the cursor
   }
-  auto row_at = [&](int v) { return shown_.begin() + v * kColumns; };
+  // Rows of what is shown move with the terminal's, and so do their marks.
+  auto move_rows = [&](int from, int to, int count_rows) {
+    auto at = [](auto& a, int v) { return a.begin() + v * kColumns; };
+    if (to < from) {
+      std::move(at(shown_, from), at(shown_, from + count_rows), at(shown_, to));
+      std::move(at(shown_known_, from), at(shown_known_, from + count_rows), at(shown_known_, to));
+      std::move(forgotten_.begin() + from, forgotten_.begin() + from + count_rows,
+                forgotten_.begin() + to);
+    } else {
+      std::move_backward(at(shown_, from), at(shown_, from + count_rows),
+                         at(shown_, to + count_rows));
+      std::move_backward(at(shown_known_, from), at(shown_known_, from + count_rows),
+                         at(shown_known_, to + count_rows));
+      std::move_backward(forgotten_.begin() + from, forgotten_.begin() + from + count_rows,
+                         forgotten_.begin() + to + count_rows);
+    }
+  };
   if (lines > 0) {
     // Line feeds at the bottom scroll like a stream of text, so the lines
     // that leave go to the terminal's scrollback.
     MoveCursor(1, bottom, out);
     for (int i = 0; i < count; ++i) out.Append('\n');
-    std::move(row_at(count), row_at(visible), row_at(0));
-    std::fill(row_at(visible - count), row_at(visible), Shown{});
+    move_rows(count, 0, visible - count);
+    std::fill(forgotten_.begin() + (visible - count), forgotten_.begin() + visible, true);
   } else {
     MoveCursor(1, top, out);
     out.Append("\x1b[");
     out.AppendNumber(count);
     out.Append('L');
     cursor_known_ = false;
-    std::move_backward(row_at(0), row_at(visible - count), row_at(visible));
-    std::fill(row_at(0), row_at(count), Shown{});
+    move_rows(0, count, visible - count);
+    std::fill(forgotten_.begin(), forgotten_.begin() + count, true);
   }
   if (region) {
     out.Append("\x1b[r");
@@ -208,7 +267,8 @@ void Renderer::SetAttr(std::uint8_t attr, FrameBuffer& out) {
     int changed[3];
     int n = 0;
     if (ForegroundCode(attr) != ForegroundCode(attr_)) changed[n++] = ForegroundCode(attr);
-    if (BackgroundCode(attr, ice_) != BackgroundCode(attr_, ice_)) changed[n++] = BackgroundCode(attr, ice_);
+    if (BackgroundCode(attr, ice_) != BackgroundCode(attr_, ice_))
+      changed[n++] = BackgroundCode(attr, ice_);
     if (!ice_ && Blink(attr) != Blink(attr_)) changed[n++] = Blink(attr) ? 5 : 25;
     if (n > 0) {
       out.Append("\x1b[");
@@ -240,7 +300,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     // On a tall terminal the program started low down; once it has
     // repainted the whole screen, the screen moves to the top left.
     origin_ = 0;
-    for (Shown& s : shown_) s.known = false;
+    ForgetAllRows();
     lines = 0;
   }
   if (lines != 0) ScrollTerminal(lines, out);
@@ -249,15 +309,43 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
   for (int v = 0; v < visible_rows; ++v) {
     int row = view_top_ + v;
     int terminal_row = origin_ + v + 1;
-    for (int c = 1; c <= visible_columns; ++c) {
-      if (!written(row, c)) continue;
-      const Cell& cell = screen.at(c, row);
-      Shown& s = shown(v, c);
-      if (s.known && s.cell == cell) continue;
+    bool& forgotten = forgotten_[static_cast<std::size_t>(v)];
+    if (!forgotten && !screen.row_dirty(row)) continue;
+    // Column c of the row is at index c - 1 of these.
+    const Cell* cells = screen.row_cells(row);
+    const bool* written_row = &written(row, 1);
+    Cell* shown_row = &shown_[ShownIndex(v, 1)];
+    bool* known_row = &shown_known_[ShownIndex(v, 1)];
+    const auto width = static_cast<std::size_t>(visible_columns);
+    if (forgotten) {
+      std::fill_n(known_row, kColumns, false);
+      forgotten = false;
+    }
+    // The cells to send: written, and not known to be shown as they are.
+    // Marked in one pass, then visited by search, so the cells a frame does
+    // not send cost next to nothing. Sending a cell changes what is known
+    // of it and of the blanks it erases, never of the cells after them.
+    std::array<std::uint8_t, kColumns> send;
+    for (int i = 0; i < kColumns; i += 8) {
+      const Cells8 now = Load<Cells8>(cells + i), before = Load<Cells8>(shown_row + i);
+      Flags8 written, known;
+      std::memcpy(&written, written_row + i, sizeof written);
+      std::memcpy(&known, known_row + i, sizeof known);
+      const Flags8 same = __builtin_convertvector(now == before, Flags8) & 1;
+      const Flags8 flags = written & ~(known & same);
+      std::memcpy(send.data() + i, &flags, sizeof flags);
+    }
+    for (int c = 0;;) {
+      // c is the column just done; find the next to send.
+      c += static_cast<int>(
+          FindFirstOf(send.data() + c, width - static_cast<std::size_t>(c), kSend));
+      if (c == visible_columns) break;
+      ++c;
+      const Cell& cell = cells[c - 1];
       if (IsBlank(cell.ch)) {
         int run = 1;
-        while (c + run <= visible_columns && written(row, c + run) && IsBlank(screen.at(c + run, row).ch) &&
-               screen.at(c + run, row).attr == cell.attr)
+        while (c + run <= visible_columns && written_row[c + run - 1] &&
+               IsBlank(cells[c + run - 1].ch) && cells[c + run - 1].attr == cell.attr)
           ++run;
         if (run >= kEraseRun) {
           MoveCursor(c, terminal_row, out);
@@ -265,21 +353,31 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
           out.Append("\x1b[");
           out.AppendNumber(run);
           out.Append('X');
-          for (int k = 0; k < run; ++k) shown(v, c + k) = Shown{screen.at(c + k, row), true};
+          std::copy_n(cells + c - 1, run, shown_row + c - 1);
+          std::fill_n(known_row + c - 1, run, true);
           c += run - 1;
           continue;
         }
       }
       MoveCursor(c, terminal_row, out);
       SetAttr(cell.attr, out);
-      out.Append(Cp437Utf8(cell.ch));
-      s = Shown{cell, true};
-      // At the last column the terminal holds a pending wrap: the next
+      // This glyph, and the ones after it in its colours that go where the
+      // cursor then stands: nothing but the glyphs goes between them. At
+      // the last column the terminal holds a pending wrap, so the next
       // output goes through an explicit move.
-      if (c == columns_) {
-        cursor_known_ = false;
-      } else {
+      for (;;) {
+        out.Append(Cp437Utf8(cells[c - 1].ch));
+        shown_row[c - 1] = cells[c - 1];
+        known_row[c - 1] = true;
+        if (c == columns_) {
+          cursor_known_ = false;
+          break;
+        }
         ++cursor_column_;
+        if (c == visible_columns || send[static_cast<std::size_t>(c)] == 0 ||
+            IsBlank(cells[c].ch) || cells[c].attr != attr_)
+          break;
+        ++c;
       }
     }
   }

@@ -90,19 +90,15 @@ class Renderer {
   int origin() const { return origin_; }
 
  private:
-  struct Shown {
-    Cell cell;
-    bool known = false;
-  };
-
   int VisibleRows() const { return rows_ < kRows ? rows_ : kRows; }
   int VisibleColumns() const { return columns_ < kColumns ? columns_ : kColumns; }
-  Shown& shown(int view_row, int column) {
-    return shown_[static_cast<std::size_t>(view_row * kColumns + column - 1)];
+  static std::size_t ShownIndex(int view_row, int column) {
+    return static_cast<std::size_t>(view_row * kColumns + column - 1);
   }
   bool& written(int row, int column) {
     return written_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
   }
+  void ForgetAllRows() { forgotten_.fill(true); }
   void UpdateWritten(const Screen& screen, int scrolls, bool* all_dirty);
   void FollowCursor(int cursor_row);
   void ScrollTerminal(int lines, FrameBuffer& out);
@@ -114,8 +110,20 @@ class Renderer {
   int columns_ = kColumns, rows_ = kRows;
   int origin_ = 0;    // terminal rows above the first row shown
   int view_top_ = 1;  // the model row shown on the first visible row
-  // What the terminal shows on visible row v (0-based), column c (1-based).
-  std::array<Shown, kColumns * kRows> shown_{};
+  // What the terminal shows on visible row v (0-based), column c (1-based),
+  // where shown_known_ says it is known (ShownIndex). Kept in the model's
+  // layout, so a row that already shows the model compares in one go.
+  std::array<Cell, kColumns * kRows> shown_{};
+  std::array<bool, kColumns * kRows> shown_known_{};
+  // Visible rows whose shown cells are all unknown, whatever shown_known_
+  // says (cleared when the row is next drawn). With these, a frame visits
+  // only the rows the model changed or the terminal lost: every other row
+  // already shows every cell the program wrote.
+  std::array<bool, kRows> forgotten_ = [] {
+    std::array<bool, kRows> all{};
+    all.fill(true);
+    return all;
+  }();
   // Model cells the program has written since start (they move with scrolls).
   std::array<bool, kColumns * kRows> written_{};
   bool cursor_known_ = false;

@@ -2,6 +2,8 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "console/bytescan.h"
 #include "console/cp437.h"
@@ -10,6 +12,26 @@ namespace console {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> kControls = {7, 8, 10, 13};
+
+// Cells are written as 16-bit words built in registers (a Cell is its two
+// bytes, nothing else), which the compiler turns into wide stores.
+static_assert(sizeof(Cell) == 2);
+
+void FillCells(Cell* to, std::size_t count, Cell cell) {
+  const auto word = std::bit_cast<std::uint16_t>(cell);
+  for (std::size_t k = 0; k < count; ++k) std::memcpy(static_cast<void*>(to + k), &word, sizeof word);
+}
+
+void CopyGlyphs(Cell* to, const std::uint8_t* glyphs, std::size_t count, std::uint8_t attr) {
+  // The attribute's place in the word, and the glyph's, as the Cell lays
+  // them out.
+  const auto attr_only = std::bit_cast<std::uint16_t>(Cell{0, attr});
+  const int glyph_shift = std::bit_cast<std::uint16_t>(Cell{1, 0}) == 1 ? 0 : 8;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto word = static_cast<std::uint16_t>(attr_only | (glyphs[k] << glyph_shift));
+    std::memcpy(static_cast<void*>(to + k), &word, sizeof word);
+  }
+}
 
 }  // namespace
 
@@ -62,10 +84,7 @@ void Screen::Write(const std::uint8_t* bytes, std::size_t n) {
     std::size_t start = row_start_ + static_cast<std::size_t>(column_ - 1);
     std::size_t room = std::min(n - i, static_cast<std::size_t>(kColumns - column_ + 1));
     std::size_t written = FindFirstOf(bytes + i, room, kControls);
-    const std::uint8_t a = attr_;
-    Cell* cell = &cells_[start];
-    const std::uint8_t* glyph = bytes + i;
-    for (std::size_t k = 0; k < written; ++k) cell[k] = Cell{glyph[k], a};
+    CopyGlyphs(&cells_[start], bytes + i, written, attr_);
     std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(start), written, std::uint8_t{1});
     MarkRow();
     column_ += static_cast<int>(written);
@@ -109,7 +128,7 @@ void Screen::ScrollUp() {
   std::size_t first = Index(1, 1);
   std::size_t physical = Physical(1);
   top_ = top_ + 1 == rows_ ? 0 : top_ + 1;
-  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(first), kColumns, Cell{' ', attr_});
+  FillCells(&cells_[first], kColumns, Cell{' ', attr_});
   std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(first), kColumns, std::uint8_t{1});
   row_dirty_[physical] = 1;
   any_dirty_ = true;
@@ -136,7 +155,7 @@ void Screen::Clear() {
 void Screen::ClearToEndOfRow() {
   std::size_t start = row_start_ + static_cast<std::size_t>(column_ - 1);
   std::size_t count = static_cast<std::size_t>(kColumns - column_ + 1);
-  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(start), count, Cell{' ', attr_});
+  FillCells(&cells_[start], count, Cell{' ', attr_});
   std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(start), count, std::uint8_t{1});
   MarkRow();
 }

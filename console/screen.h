@@ -90,6 +90,10 @@ class Screen {
   // the last take.
   bool dirty(int column, int row) const { return dirty_[Index(column, row)]; }
   bool row_dirty(int row) const { return row_dirty_[Physical(row)] != 0; }
+  // A row's 80 cells and their dirty marks (nonzero when dirty), columns 1
+  // to 80 at indexes 0 to 79, for renderers that walk a row at a time.
+  const Cell* row_cells(int row) const { return &cells_[Physical(row) * kColumns]; }
+  const std::uint8_t* row_damage(int row) const { return &dirty_[Physical(row) * kColumns]; }
   bool any_dirty() const { return any_dirty_; }
   int pending_scrolls() const { return pending_scrolls_; }
   void TakeDamage();
