@@ -89,6 +89,22 @@ TEST(MsgRenderOutput, FormatFromOptionOrNameAndFilesFoundAsMsgShowFindsThem) {
   }
 }
 
+TEST(MsgRenderOutput, NoPngImageOnATerminal) {
+  const std::string script = rendertest::FindTool("script");
+  if (script.empty()) GTEST_SKIP() << "script (util-linux) is not installed";
+  TempDir dir;
+  testsupport::WriteFile(dir / "t.msg", "x");
+  std::string shown;
+  // script gives the command a terminal for its standard output.
+  const int code =
+      rendertest::Shell("cd '" + dir.path() + "' && SYSOPKIT_CLOCK='2000-01-01 00:00:00' '" +
+                            script + "' -qec \"'" + MSGRENDER + "' --format=png t\" /dev/null",
+                        &shown);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(shown.find("not written to a terminal"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("PNG\r\n"), std::string::npos);  // no image bytes
+}
+
 TEST(MsgRenderCanvas, GrowsDownwardUnlessRowsAreGiven) {
   TempDir dir;
   testsupport::WriteFile(dir / "long.msg", Lines(1, 40));
@@ -143,7 +159,8 @@ TEST(MsgRenderCanvas, TallFilesKeepEveryRow) {
       {"lines ended by line ends", Lines(1, 3000), Numbered(1, 3000)},
       {"the last line without its end", Lines(1, 2999) + "L3000", Numbered(1, 3000)},
       {"clear-screen far down", Lines(1, 2500) + "~SC" + Lines(1, 10), Numbered(1, 10)},
-      {"carriage return code on the last row", Lines(1, 1500) + "abc~SR", Numbered(1, 1500) + "abc\n"},
+      {"carriage return code on the last row", Lines(1, 1500) + "abc~SR",
+       Numbered(1, 1500) + "abc\n"},
       {"a blank row on a background at the end", Lines(1, 2000) + "`1F   \r\n",
        Numbered(1, 2000) + "   \n"},
       {"one run of line feeds longer than the window", "a" + std::string(3000, '\n') + "b",
