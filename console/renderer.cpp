@@ -15,6 +15,9 @@ namespace {
 // from bit 0; ANSI counts red, green, blue.
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Bells sent in one frame at most; the rest follow in the next frames.
+constexpr std::uint64_t kMaxBellsPerFrame = 1024;
+
 // A run of at least this many blanks is erased (ECH) rather than written.
 constexpr int kEraseRun = 8;
 
@@ -226,7 +229,7 @@ void Renderer::PlaceCursor(const Screen& screen, int* column, int* row) const {
   *column = std::min(screen.column(), columns_);
 }
 
-void Renderer::Render(Screen& screen, FrameBuffer& out) {
+void Renderer::Render(const Screen& screen, FrameBuffer& out) {
   int scrolls = screen.pending_scrolls();
   bool all_dirty = false;
   UpdateWritten(screen, scrolls, &all_dirty);
@@ -280,14 +283,14 @@ void Renderer::Render(Screen& screen, FrameBuffer& out) {
       }
     }
   }
-  if (screen.bells() != bells_) {
-    out.Append('\a');
-    bells_ = screen.bells();
-  }
+  // One BEL for each bell; a flood of them is spread over frames so a frame
+  // always has room for its cells and cursor.
+  std::uint64_t bells = std::min<std::uint64_t>(screen.bells() - bells_, kMaxBellsPerFrame);
+  for (std::uint64_t i = 0; i < bells; ++i) out.Append('\a');
+  bells_ += bells;
   int column = 1, row = 1;
   PlaceCursor(screen, &column, &row);
   MoveCursor(column, row, out);
-  screen.TakeDamage();
 }
 
 void Renderer::AppendExit(const Screen& screen, FrameBuffer& out) const {
@@ -299,6 +302,32 @@ void Renderer::AppendExit(const Screen& screen, FrameBuffer& out) const {
   out.Append(';');
   out.AppendNumber(column);
   out.Append("H\x1b[?25h");
+}
+
+void Renderer::AppendLeave(const Screen& screen, FrameBuffer& out) const {
+  // Rows the program only cleared to blanks on black do not count as drawn
+  // on, so a program that clears and writes a few lines leaves the shell
+  // below those lines, not at the bottom.
+  const std::uint8_t background_bits = ice_ ? 0xF0 : 0x70;
+  int lowest = 0;
+  for (int r = kRows; r >= 1 && lowest == 0; --r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = screen.at(c, r);
+      if (written_[static_cast<std::size_t>((r - 1) * kColumns + c - 1)] &&
+          (!IsBlank(cell.ch) || (cell.attr & background_bits) != 0)) {
+        lowest = r;
+        break;
+      }
+    }
+  }
+  const int below_cursor = screen.column() > 1 ? screen.row() + 1 : screen.row();
+  const int target = std::max(lowest + 1, below_cursor);
+  const int terminal_row = std::max(1, origin_ + target - view_top_ + 1);
+  out.Append("\x1b[r\x1b[0m\x1b[");
+  out.AppendNumber(std::min(terminal_row, rows_));
+  out.Append(";1H");
+  if (terminal_row > rows_) out.Append('\n');
+  out.Append("\x1b[?25h");
 }
 
 }  // namespace console

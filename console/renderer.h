@@ -56,17 +56,35 @@ class Renderer {
   void Invalidate();
 
   // Appends one frame: terminal scrolls for the model's scrolls, the cells
-  // that differ from what the terminal shows, one bell when the model rang
-  // any, and the cursor at the model's cursor. Takes the model's damage.
-  void Render(Screen& screen, FrameBuffer& out);
+  // that differ from what the terminal shows, a bell for each the model
+  // rang, and the cursor at the model's cursor. The model is only read: once
+  // the frame is written, the caller takes its damage (Screen::TakeDamage).
+  // The screen is the PC's 80x25.
+  void Render(const Screen& screen, FrameBuffer& out);
 
   // Appends what leaves the terminal at exit: the model's current colours,
   // the cursor at the model's cursor and visible. Relies on nothing the
   // renderer believes about the terminal's state.
   void AppendExit(const Screen& screen, FrameBuffer& out) const;
 
+  // Appends what hands the terminal back to the shell, at exit and on a
+  // stop: no scroll margins, the terminal's own colours and attributes
+  // (SGR 0), the cursor visible in column 1 of a fresh line: the row below
+  // the lowest row the program drew on, or below the cursor when that is
+  // lower (the cursor's own row when it stands in column 1). Past the
+  // bottom a line feed scrolls. Relies on nothing the renderer believes
+  // about the terminal's state.
+  void AppendLeave(const Screen& screen, FrameBuffer& out) const;
+
   // The SGR sequence for a PC attribute, from a reset state.
   void AppendFullAttr(std::uint8_t attr, FrameBuffer& out) const;
+
+  // Asks the terminal where its cursor is; the answer arrives as input
+  // (KeyDecoder::ExpectCursorReport).
+  static std::string_view CursorQuery() { return "\x1b[6n"; }
+  // Ends any sequence a frame cut short left unfinished on the terminal
+  // (CAN), so what follows is read afresh.
+  static std::string_view CancelSequence() { return "\x18"; }
 
   int view_top() const { return view_top_; }
   int origin() const { return origin_; }

@@ -3,6 +3,7 @@
 #include "viewer/macrocodes.h"
 
 #include "console/console.h"
+#include "datetime/datetime.h"
 #include "viewer/macrotable.h"
 #include "viewer/viewer.h"
 
@@ -31,7 +32,7 @@ void WriteBack(std::uint8_t lead, std::uint8_t c1, std::uint8_t c2) {
 }
 
 void WriteDate() {
-  console::LocalTime now = console::Now();
+  const datetime::DateTimeRec now = datetime::Now();
   Text date(NumberText(static_cast<std::int16_t>(now.month)));
   date.Append('/');
   date.Append(NumberText(static_cast<std::int16_t>(now.day)));
@@ -42,7 +43,7 @@ void WriteDate() {
 }
 
 void WriteTime() {
-  console::LocalTime now = console::Now();
+  const datetime::DateTimeRec now = datetime::Now();
   Text time(TwoDigitText(static_cast<std::uint16_t>(now.hour)));
   time.Append(':');
   time.Append(TwoDigitText(static_cast<std::uint16_t>(now.minute)));

@@ -2,9 +2,9 @@
 // the small routines the rest of the viewer shares.
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <span>
 
+#include "console/bytescan.h"
 #include "console/console.h"
 #include "files/dosfile.h"
 #include "viewer/colour.h"
@@ -128,14 +128,10 @@ void AbortDisplay() {
 // Bytes that start a code or end the display, and bytes whose presence
 // next makes a line end count: a run of plain bytes contains none of the
 // first kind and is followed, byte for byte, by none of the second.
-constexpr std::array<bool, 256> MakeByteTable(std::initializer_list<std::uint8_t> bytes) {
-  std::array<bool, 256> table{};
-  for (std::uint8_t b : bytes) table[b] = true;
-  return table;
-}
-constexpr auto kStopsRun = MakeByteTable({kBackquote, kPipe, kTilde, 26});
-constexpr auto kStopsPagedRun = MakeByteTable({kBackquote, kPipe, kTilde, 13, 26});
-constexpr std::size_t kLongestRun = 256;
+constexpr std::array<std::uint8_t, 4> kStopsRun = {kBackquote, kPipe, kTilde, 26};
+constexpr std::array<std::uint8_t, 5> kStopsPagedRun = {kBackquote, kPipe, kTilde, 13, 26};
+// A run is written as one; keys are looked for before and after it.
+constexpr std::size_t kLongestRun = 4096;
 
 // How many of the buffered bytes the loop below would simply write, one
 // pass each, with no line end counted: each is plain, and the byte after
@@ -145,17 +141,12 @@ std::size_t PlainRun() {
   std::span<const std::uint8_t> b = DisplayFile.Buffered();
   std::size_t limit = std::min(b.size(), kLongestRun + 1);
   const std::uint8_t* p = b.data();
-  if (!PagingEnabled) {
-    std::size_t n = 0;
-    while (n + 1 < limit && !kStopsRun[p[n]]) ++n;
-    return n;
-  }
+  if (!PagingEnabled) return limit == 0 ? 0 : console::FindFirstOf(p, limit - 1, kStopsRun);
   // While paging, a 13 never joins a run (that only makes runs shorter).
   // Every byte before the first one that stops a paged run joins, but the
   // last of them only when that stopper is a lead character rather than a
   // line end, and only when the stopper lies inside the scanned bytes.
-  std::size_t j = 0;
-  while (j < limit && !kStopsPagedRun[p[j]]) ++j;
+  std::size_t j = console::FindFirstOf(p, limit, kStopsPagedRun);
   if (j == 0) return 0;
   if (j == limit || p[j] == 13 || p[j] == 26) return j - 1;
   return j;

@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto frame = [&] {
     out->clear();
     renderer.Render(screen, *out);
+    screen.TakeDamage();
     const std::string wrong = Grammar(out->view());
     FUZZ_CHECK(wrong.empty(), "frame: %s", wrong.c_str());
     term.Feed(out->view());

@@ -525,11 +525,15 @@ TEST(CfgviewFailure, LoadFailuresEndBeforeTheMenuAndChangeNothing) {
     std::string bytes;  // empty: no file
     mode_t mode;
     int code;
+    const char* err;  // standard error's line, DIR the board's full path
   } cases[] = {
-      {"missing", "", 0644, 2},
-      {"one byte short", Board{}.Bytes().substr(0, kRecordSize - 1), 0644, 100},
-      {"empty", std::string(), 0644, 100},
-      {"read-only", Board{}.Bytes(), 0444, 5},
+      {"missing", "", 0644, 2, "cfgview: cannot open DIR/Config.tg: file not found (DOS error 2)"},
+      {"one byte short", Board{}.Bytes().substr(0, kRecordSize - 1), 0644, 100,
+       "cfgview: cannot read DIR/Config.tg: disk read error (DOS error 100)"},
+      {"empty", std::string(), 0644, 100,
+       "cfgview: cannot read DIR/Config.tg: disk read error (DOS error 100)"},
+      {"read-only", Board{}.Bytes(), 0444, 5,
+       "cfgview: cannot open DIR/Config.tg: access denied (DOS error 5)"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -542,7 +546,7 @@ TEST(CfgviewFailure, LoadFailuresEndBeforeTheMenuAndChangeNothing) {
     RunResult r = Cfgview(dir, "A|x\\r|C|Y|Q");
     EXPECT_EQ(r.exit_code, c.code) << c.what;
     const std::string message = "Runtime error " + std::to_string(c.code) + " at ";
-    EXPECT_NE(r.err.find(message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err, testsupport::WithDir(c.err, dir) + "\n") << c.what;
     ASSERT_EQ(r.snapshots.size(), 1u) << c.what;  // nothing waited for a key
     EXPECT_EQ(r.snapshots[0].Row(1).rfind(message, 0), 0u) << c.what;
     EXPECT_EQ(DirectoryContents(dir.path()), before) << c.what;
@@ -555,12 +559,18 @@ TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
     const char* what;
     void (*change)(const std::string& path);
     int code;
+    const char* words;
     std::map<std::string, std::string> left;  // the directory afterwards
   } cases[] = {
-      {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, 2, {}},
+      {"removed",
+       [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); },
+       2,
+       "file not found",
+       {}},
       {"made read-only",
        [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); },
        5,
+       "access denied",
        {{"Config.tg", original}}},
   };
   for (const auto& c : cases) {
@@ -573,8 +583,11 @@ TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
                                                        1, [&] { c.change(path); });
     if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
     EXPECT_EQ(r.exit_code, c.code) << c.what << "\n" << r.err;
-    const std::string message = "Runtime error " + std::to_string(c.code) + " at open config.tg.";
-    EXPECT_NE(r.err.find(message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err,
+              testsupport::WithDir("cfgview: cannot open DIR/config.tg: " + std::string(c.words) +
+                                       " (DOS error " + std::to_string(c.code) + ")\n",
+                                   dir))
+        << c.what;
     ASSERT_GE(r.snapshots.size(), 2u) << c.what;
     EXPECT_EQ(r.snapshots[0].Row(17), "Press A-C or Q please") << c.what;
     EXPECT_EQ(r.snapshots.back().kind, "exit") << c.what;

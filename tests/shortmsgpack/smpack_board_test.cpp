@@ -325,7 +325,9 @@ TEST(SmpackTwoPackers, TheSecondStopsWithALockViolationAndChangesNothing) {
         auto second = Smpack(b.dir, 10);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
         EXPECT_EQ(second.exit_code, 33) << second.err;
-        EXPECT_EQ(second.err, "Runtime error 33 at lock shortmsg.dat.\n");
+        EXPECT_EQ(LastRow(second), "Runtime error 33 at lock shortmsg.dat.");
+        EXPECT_EQ(second.err,
+                  "smpack: cannot lock " + b.dir + "/shortmsg.dat: lock violation (DOS error 33)\n");
         EXPECT_EQ(DirectoryContents(b.dir), before);
       }
       ::kill(first, SIGCONT);

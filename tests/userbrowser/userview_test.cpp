@@ -622,7 +622,13 @@ TEST(UserviewFailures, EachFailureEndsTheRunAndLeavesTheFileAsItWas) {
     EXPECT_EQ(r.exit_code, c.code);
     const std::string message =
         "Runtime error " + std::to_string(c.code) + " at " + c.place + " users.dat.";
-    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    const std::string words = c.code == 2   ? "file not found"
+                              : c.code == 5 ? "access denied"
+                                            : "disk read error";
+    EXPECT_EQ(r.err, testsupport::WithDir("userview: cannot " + std::string(c.place) +
+                                              " DIR/users.dat: " + words + " (DOS error " +
+                                              std::to_string(c.code) + ")\n",
+                                          dir));
     ASSERT_FALSE(r.snapshots.empty());
     EXPECT_NE(r.last().Screen().find(message), std::string::npos) << r.last().Screen();
     EXPECT_EQ(DirectoryContents(dir.path()), before);
@@ -662,8 +668,9 @@ TEST(UserviewFailures, FailedSaveIsDiskWriteError) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_NE(ReadFile(err_path).find("Runtime error 101 at write users.dat."), std::string::npos)
-      << ReadFile(err_path);
+  EXPECT_EQ(ReadFile(err_path),
+            testsupport::WithDir(
+                "userview: cannot write DIR/users.dat: disk write error (DOS error 101)\n", dir));
   EXPECT_EQ(ReadFile(dir / "users.dat"), file);
 }
 
