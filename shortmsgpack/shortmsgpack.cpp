@@ -62,7 +62,11 @@ void LockDataFile(PackState& s) {
   for (;;) {
     int error = s.MessageFile.OpenReadWrite(kDataFile);
     // Between a packer's backup link and its rename the data file has two
-    // names and is refused; that is the other pack, not a damaged board.
+    // names and is refused: that is the other pack at work, or, when its
+    // shortmsg.new is gone, the moment its packed file took the name, which
+    // then opens.
+    if (error == files::kAccessDenied && !PackerAtWork())
+      error = s.MessageFile.OpenReadWrite(kDataFile);
     if (error != files::kOk && PackerAtWork()) error = files::kLockViolation;
     console::Check(error, "open", kDataFile);
     if (PackerAtWork()) console::Check(files::kLockViolation, "lock", kDataFile);
