@@ -1,6 +1,7 @@
 // SMPACK's main sequence, the pack pass and the note.
 #include "shortmsgpack/shortmsgpack.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
