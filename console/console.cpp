@@ -54,9 +54,6 @@ inline void CheckBreak() {
 }
 
 }  // namespace
-
-void ActOnPendingBreak() { CheckBreak(); }
-
 }  // namespace facade
 
 using facade::AfterOutput;

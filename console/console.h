@@ -83,7 +83,8 @@ void Check(int code, std::string_view op, std::string_view name);
 // Ctrl-Break (Ctrl-C, or the key script's {break}) is pending: the next
 // console write or key read empties the keyboard buffer, writes "^C" and a
 // line end, and exits with 255. Loops that wait outside the console look
-// at this to end as promptly.
+// at this to end as promptly. Async-signal-safe; layers below the console
+// (the file layer's waits) poll it to give up at once.
 bool BreakPending();
 
 // A function run on every way out of the program (Exit, runtime errors,

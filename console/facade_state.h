@@ -23,9 +23,6 @@ void UseBackend(std::unique_ptr<Backend> backend);
 // The backend, headless when Init has not run (unit tests of program code).
 Backend& TheBackend();
 
-// Acts on a pending Ctrl-Break ("^C", exit 255); returns when none is.
-void ActOnPendingBreak();
-
 // Forgets the output state of an earlier run (in-process runs).
 void ResetOutput();
 

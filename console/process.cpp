@@ -286,8 +286,8 @@ void RunError(int code, std::string_view place) {
 void Check(int code, std::string_view op, std::string_view name) {
   if (code == 0) return;
   // A wait given up for Ctrl-Break, or any failure while one is pending,
-  // ends as Ctrl-Break.
-  facade::ActOnPendingBreak();
+  // ends as Ctrl-Break, which the next console write acts on.
+  if (BreakPending()) Write(std::string_view{});
   std::string place(op);
   place += ' ';
   place += name;

@@ -600,10 +600,17 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   std::string pattern = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  // Signals wait until the new file is in the table RemoveTemporaries reads:
+  // a signal between its creation and its entry would leave it behind.
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int err = errno;
+  if (fd >= 0) slot_ = TakeTemporarySlot(name.data());
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) return DosErrorFromErrno(err);
   temp_ = name.data();
-  slot_ = TakeTemporarySlot(temp_);
   if (file->is_open()) file->Close();
   return file->Adopt(fd, temp_);
 }
