@@ -482,6 +482,59 @@ int File::Unlock(std::int64_t start, std::int64_t length) {
   return kOk;  // nothing was locked where locks are not supported
 }
 
+bool File::LockedElsewhere(std::int64_t start, std::int64_t length) const {
+  if (fd_ < 0) return false;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (::fcntl(fd_, F_GETLK, &fl) != 0) return false;  // no locks here at all
+  }
+  return fl.l_type != F_UNLCK;
+}
+
+int File::WaitForGrowth(std::int64_t size, int milliseconds, bool* grew) const {
+  *grew = false;
+  if (fd_ < 0) return kInvalidHandle;
+  // Polled often: a writer's next bytes are usually microseconds away.
+  constexpr long kPollNs = 100000;
+  struct timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
+    if (st.st_size > size) {
+      *grew = true;
+      return kOk;
+    }
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waited_ms =
+        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited_ms >= milliseconds) return kOk;
+    if (Cancelled()) return kCancelled;
+    struct timespec pause {
+      0, kPollNs
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+int File::AppendWrites() {
+  if (fd_ < 0) return kInvalidHandle;
+  int fl = ::fcntl(fd_, F_GETFL);
+  if (fl < 0 || ::fcntl(fd_, F_SETFL, fl | O_APPEND) != 0) return DosErrorFromErrno(errno);
+  return kOk;
+}
+
 int File::CopyOwnerAndMode(const File& other) {
   if (fd_ < 0 || other.fd_ < 0) return kInvalidHandle;
   struct stat st;
