@@ -14,7 +14,9 @@ constexpr console::ProgramHelp kHelp{
         "information and thirteen paths. A new board name (A) and menu path (B)\n"
         "are kept in memory until C saves them; Q leaves. Run it in the directory\n"
         "that holds Config.tg.\n",
-    .files = "  Config.tg  read; a save writes the first 8612 bytes (the record)\n",
+    .files =
+        "  Config.tg  read; a save re-reads the record under a lock and writes only\n"
+        "             the fields set (length byte and characters)\n",
     .environment = "",
     .exit_codes = "2 Config.tg was not found\n",
     .interactive = true,

@@ -30,14 +30,17 @@ constexpr console::ProgramHelp kHelp{
         "finds it. Options:\n"
         "  --format=ansi|utf8|html|png  the output format (default: from the output\n"
         "                               name's extension, else utf8)\n"
-        "  -o OUT                       write the one FILE's result to OUT\n"
-        "  -d DIR                       write DIR/NAME.EXT for each FILE\n"
-        "  --rows=N                     a screen of N rows that scrolls (default: a\n"
-        "                               canvas that grows downward)\n"
+        "  -o OUT, --output=OUT         write the one FILE's result to OUT\n"
+        "  -d DIR, --directory=DIR      write DIR/NAME.EXT for each FILE (DIR must\n"
+        "                               exist)\n"
+        "  --rows=N                     a screen of N rows (1 to 65535) that scrolls\n"
+        "                               (default: a canvas that grows downward)\n"
         "  --ice                        bright backgrounds instead of blink\n"
         "  --columns=8|9                pixels a column in PNG images (default 8)\n"
         "  --config=PATH                macro values from PATH\n"
-        "Without -o or -d the result goes to standard output.\n",
+        "Without -o or -d the result goes to standard output (a PNG image only when\n"
+        "it is not a terminal). A failed FILE is said in one line on standard error\n"
+        "and the others are still rendered; the exit status is the first failure's.\n",
     .files =
         "  FILE, FILE.msg  read: the display files\n"
         "  msgshow.cfg     read: sample values, in the directory named by TG,\n"

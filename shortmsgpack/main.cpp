@@ -14,10 +14,17 @@ constexpr console::ProgramHelp kHelp{
         "Packs shortmsg.dat in the current directory after Y is pressed (any other\n"
         "key packs nothing): entries the host deleted are dropped, the rest kept in\n"
         "order. When any were removed, the old file stays as shortmsg.bak and the\n"
-        "packed copy takes its place; then a note to the sysop is appended.\n",
+        "packed copy takes its place, with the old file's owner, group and mode;\n"
+        "then a note to the sysop is appended. shortmsg.dat stays locked from the\n"
+        "pass to the note, and entries the host appends meanwhile are packed too.\n"
+        "A lock the host holds is waited for about 3 seconds, then the run ends with\n"
+        "33; a second smpack at work stops this one with 33 at once. A stale\n"
+        "shortmsg.new, whatever it is, is removed first. An existing shortmsg.bak\n"
+        "stops a pack that removes entries with 5, shortmsg.dat unchanged.\n",
     .files =
         "  shortmsg.dat  read, replaced by the packed copy, and the note appended\n"
-        "  shortmsg.new  written: the packed copy, renamed to shortmsg.dat\n"
+        "  shortmsg.new  written: the packed copy, renamed to shortmsg.dat (left\n"
+        "                behind when shortmsg.bak exists)\n"
         "  shortmsg.bak  written: the old shortmsg.dat (never replaced)\n",
     .environment = "",
     .exit_codes = "2 shortmsg.dat was not found\n",

@@ -15,7 +15,9 @@ constexpr console::ProgramHelp kHelp{
         "status flags, and toggles and saves those flags. Run it in the directory\n"
         "that holds users.dat; a menu offers A (summary), B (browser, E to edit)\n"
         "and Q (quit).\n",
-    .files = "  users.dat  read; a save writes the one user's status-flag byte\n",
+    .files =
+        "  users.dat  read; a save re-reads the user's status-flag byte under a lock\n"
+        "             and changes only the flags toggled\n",
     .environment = "",
     .exit_codes = "2 users.dat was not found\n",
     .interactive = true,

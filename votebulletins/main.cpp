@@ -14,10 +14,13 @@ constexpr console::ProgramHelp kHelp{
         "Writes one results bulletin for each voting question in voting.dat in\n"
         "the current directory: VoteA.msg for question slot 1 to VoteT.msg for\n"
         "slot 20. Empty slots get no file, and an old bulletin of their letter is\n"
-        "left alone.\n",
+        "left alone. Each bulletin is replaced whole: written to a new file beside\n"
+        "it, then renamed over the old one, which keeps its owner, group and mode.\n"
+        "A bulletin name that is a link, a directory or not a regular file is\n"
+        "refused with 5.\n",
     .files =
         "  voting.dat               read\n"
-        "  VoteA.msg .. VoteT.msg   written: created, or emptied and rewritten\n",
+        "  VoteA.msg .. VoteT.msg   written: replaced whole, never emptied\n",
     .environment = "",
     .exit_codes = "2 voting.dat was not found\n",
     .interactive = false,
