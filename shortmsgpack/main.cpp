@@ -18,7 +18,7 @@ constexpr console::ProgramHelp kHelp{
         "then a note to the sysop is appended. shortmsg.dat stays locked from the\n"
         "pass to the note, and entries the host appends meanwhile are packed too.\n"
         "A lock the host holds is waited for about 3 seconds, then the run ends with\n"
-        "33; a second smpack at work stops this one with 33 at once. A stale\n"
+        "33, and so does a second smpack started while one packs. A stale\n"
         "shortmsg.new, whatever it is, is removed first. An existing shortmsg.bak\n"
         "stops a pack that removes entries with 5, shortmsg.dat unchanged.\n",
     .files =
