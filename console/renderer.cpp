@@ -371,7 +371,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     Cell* shown_row = &shown_[ShownIndex(v, 1)];
     bool* known_row = &shown_known_[ShownIndex(v, 1)];
     if (forgotten) {
-      std::fill_n(known_row, kColumns, false);
+      std::memset(known_row, 0, kColumns * sizeof(bool));
       forgotten = false;
     }
     // The cells to send: written, and not known to be shown as they are.
