@@ -1,9 +1,12 @@
 // CFGVIEW's record access, file operations, menu and screens.
 #include "configviewer/configviewer.h"
 
-#include <span>
+#include <algorithm>
+#include <utility>
 
+#include "console/colours.h"
 #include "console/console.h"
+#include "files/ascii.h"
 #include "files/dosfile.h"
 #include "files/record.h"
 
@@ -11,21 +14,20 @@ namespace configviewer {
 
 ConfigRec Config{};
 char MenuChoice = '\0';
+bool BbsNameSet = false;
+bool MenuPathSet = false;
 
 namespace {
 
-constexpr std::uint8_t kLightBlue = 9;
-constexpr std::uint8_t kLightGreen = 10;
-constexpr std::uint8_t kLightCyan = 11;
-constexpr std::uint8_t kLightRed = 12;
-constexpr std::uint8_t kLightMagenta = 13;
-constexpr std::uint8_t kYellow = 14;
-constexpr std::uint8_t kWhite = 15;
+using console::kLightBlue;
+using console::kLightCyan;
+using console::kLightGreen;
+using console::kLightMagenta;
+using console::kLightRed;
+using console::kWhite;
+using console::kYellow;
 
-char UpCase(std::uint8_t key) {
-  if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-  return static_cast<char>(key);
-}
+char UpCase(std::uint8_t key) { return static_cast<char>(files::UpCase(key)); }
 
 // A line typed after a blue ":" prompt; an empty line stands for `current`.
 std::string PromptLine(std::string_view current) {
@@ -46,7 +48,7 @@ void ShowField(std::string_view label, std::size_t offset) {
 }  // namespace
 
 std::string_view TextAt(const ConfigRec& rec, std::size_t offset) {
-  return files::LoadText(std::span<const std::uint8_t>(rec), offset);
+  return files::LoadText(rec, offset);
 }
 
 std::string VersionText(const ConfigRec& rec) {
@@ -68,13 +70,33 @@ void LoadConfig() {
   console::Check(file.OpenReadWrite(kConfigFile), "open", kConfigFile);
   console::Check(file.Read(Config.data(), Config.size()), "read", kConfigFile);
   console::Check(file.Close(), "close", kConfigFile);
+  BbsNameSet = MenuPathSet = false;
 }
 
 void WriteConfig() {
+  const auto check = [](int code, std::string_view op) {
+    console::Check(code, op, kConfigFileForSave);
+  };
   files::File file;
-  console::Check(file.OpenReadWrite(kConfigFileForSave), "open", kConfigFileForSave);
-  console::Check(file.Write(Config.data(), Config.size()), "write", kConfigFileForSave);
-  console::Check(file.Close(), "close", kConfigFileForSave);
+  check(file.OpenReadWrite(kConfigFileForSave), "open");
+  check(file.Lock(0, kConfigRecSize, files::File::LockKind::kExclusive), "lock");
+  ConfigRec on_disk{};
+  check(file.Read(on_disk.data(), on_disk.size()), "read");
+  // The fields set, each as its length byte and the characters it counts;
+  // the bytes after them in the field stay as they are on disk.
+  for (const auto& [set, offset] :
+       {std::pair{BbsNameSet, kBbsNameOffset}, std::pair{MenuPathSet, kMenuPathOffset}}) {
+    if (!set) continue;
+    const std::size_t length = 1 + std::size_t{Config[offset]};
+    std::copy_n(Config.begin() + static_cast<std::ptrdiff_t>(offset), length,
+                on_disk.begin() + static_cast<std::ptrdiff_t>(offset));
+    check(file.Seek(static_cast<std::int64_t>(offset)), "write");
+    check(file.Write(Config.data() + offset, length), "write");
+  }
+  check(file.Unlock(0, kConfigRecSize), "write");
+  check(file.Close(), "close");
+  Config = on_disk;
+  BbsNameSet = MenuPathSet = false;
 }
 
 void RunMenu() {
@@ -139,6 +161,7 @@ void ShowBbsInfo() {
   // The key is left for the menu, which takes it as its choice.
   console::WaitForKey();
   SetBbsName(Config, line);
+  BbsNameSet = true;
 }
 
 void ShowPaths() {
@@ -170,6 +193,7 @@ void ShowPaths() {
   console::WriteLine("Press any key to continue...");
   console::WaitForKey();
   SetMenuPath(Config, line);
+  MenuPathSet = true;
 }
 
 void SaveChanges() {

@@ -1,7 +1,8 @@
 // CFGVIEW: shows the host's system configuration (Config.tg) and edits two
 // of its fields, the BBS name and the menu path. The record is read once at
-// start, edited in memory, and written back whole only when the sysop
-// confirms a save; every byte that is not edited goes back as it was read.
+// start and edited in memory; a confirmed save writes only the fields the
+// sysop set, so every other byte stays as it is on disk at that moment,
+// whatever the host has changed since the start.
 #pragma once
 
 #include <array>
@@ -38,6 +39,7 @@ namespace configviewer {
 inline constexpr std::size_t kConfigRecSize = 8612;
 inline constexpr std::size_t kMinorVersionOffset = 0;
 inline constexpr std::size_t kMajorVersionOffset = 1;
+inline constexpr std::size_t kVersionWidth = 1;
 inline constexpr std::size_t kDataPathOffset = 2;
 inline constexpr std::size_t kTextPathOffset = 82;
 inline constexpr std::size_t kLanguagePathOffset = 162;
@@ -62,11 +64,23 @@ inline constexpr std::size_t kScriptRangeWidth = 120;
 inline constexpr std::size_t kBbsNameWidth = 81;
 inline constexpr std::size_t kBbsPhoneWidth = 21;
 inline constexpr std::size_t kBbsLocationWidth = 51;
+inline constexpr std::size_t kSysopRangeWidth = 7455;
 inline constexpr std::size_t kMenuPathCapacity = kPathWidth - 1;    // 79
 inline constexpr std::size_t kBbsNameCapacity = kBbsNameWidth - 1;  // 80
 
+// Each field starts where the one before it ends, and the last ends at the
+// record's end.
+static_assert(kMinorVersionOffset == 0);
+static_assert(kMajorVersionOffset == kMinorVersionOffset + kVersionWidth);
+static_assert(kDataPathOffset == kMajorVersionOffset + kVersionWidth);
 static_assert(kTextPathOffset == kDataPathOffset + kPathWidth);
+static_assert(kLanguagePathOffset == kTextPathOffset + kPathWidth);
 static_assert(kMenuPathOffset == kLanguagePathOffset + kPathWidth);
+static_assert(kLogsPathOffset == kMenuPathOffset + kPathWidth);
+static_assert(kMessagePathOffset == kLogsPathOffset + kPathWidth);
+static_assert(kSemaphorePathOffset == kMessagePathOffset + kPathWidth);
+static_assert(kAttachesPathOffset == kSemaphorePathOffset + kPathWidth);
+static_assert(kSwapPathOffset == kAttachesPathOffset + kPathWidth);
 static_assert(kArchiverPathOffset == kSwapPathOffset + kPathWidth);
 static_assert(kProtocolPathOffset == kArchiverPathOffset + kNarrowPathWidth);
 static_assert(kFilePathOffset == kProtocolPathOffset + kNarrowPathWidth);
@@ -75,10 +89,9 @@ static_assert(kBbsNameOffset == kScriptPathOffset + kScriptRangeWidth);
 static_assert(kBbsPhoneOffset == kBbsNameOffset + kBbsNameWidth);
 static_assert(kBbsLocationOffset == kBbsPhoneOffset + kBbsPhoneWidth);
 static_assert(kSysopNameOffset == kBbsLocationOffset + kBbsLocationWidth);
-static_assert(kSysopNameOffset + 7455 == kConfigRecSize);
+static_assert(kSysopNameOffset + kSysopRangeWidth == kConfigRecSize);
 
 using ConfigRec = std::array<std::uint8_t, kConfigRecSize>;
-static_assert(sizeof(ConfigRec) == kConfigRecSize);
 
 // The thirteen paths in the order they are listed: data, text, language,
 // menu, logs, message, semaphore, attaches, swap, archiver, protocol, file,
@@ -99,6 +112,10 @@ extern ConfigRec Config;
 // The last key taken by the menu, or the answer at the save question,
 // upper-cased; the main loop ends when it is 'Q'.
 extern char MenuChoice;
+// Whether the sysop has set the BBS name / the menu path since the start or
+// the last save: only fields that are set are written by a save.
+extern bool BbsNameSet;
+extern bool MenuPathSet;
 
 // A text of the record as shown: its length byte and that many characters,
 // never past the record's end.
@@ -110,9 +127,13 @@ std::string VersionText(const ConfigRec& rec);
 void SetBbsName(ConfigRec& rec, std::string_view text);
 void SetMenuPath(ConfigRec& rec, std::string_view text);
 
-// Reads the first 8612 bytes of Config.tg into Config.
+// Reads the first 8612 bytes of Config.tg into Config; no field is set.
 void LoadConfig();
-// Writes Config over the first 8612 bytes of the existing config.tg.
+// Saves the fields set in Config into the existing config.tg: under a lock
+// on the record the record is read again, the length byte and characters
+// of each field set are written there and nothing else, and Config becomes
+// the record as it now is on disk. A lock held elsewhere past the wait
+// fails with 33 and a record cut short with 100, writing nothing.
 void WriteConfig();
 // The menu: draws it, takes one choice into MenuChoice, runs its screen.
 void RunMenu();

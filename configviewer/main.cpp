@@ -2,6 +2,7 @@
 #include "configviewer/configviewer.h"
 #include "console/console.h"
 #include "console/help.h"
+#include "files/dosfile.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr console::ProgramHelp kHelp{
 int main(int argc, char** argv) {
   if (const auto code = console::AnswerHelpOrVersion(argc, argv, kHelp)) return *code;
   console::Init(argc, argv);
+  // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
+  files::SetCancelCheck(console::BreakPending);
+  console::SetExitCleanup(files::RemoveTemporaries);
   configviewer::Run();
   console::Exit(0);
 }

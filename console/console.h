@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "console/screen.h"
 
 namespace console {
+
+class Backend;
 
 // Whether the program reads keys. One that does cannot run without a
 // terminal unless the headless backend is asked for (with its key script);
@@ -83,8 +86,14 @@ void Check(int code, std::string_view op, std::string_view name);
 // Ctrl-Break (Ctrl-C, or the key script's {break}) is pending: the next
 // console write or key read empties the keyboard buffer, writes "^C" and a
 // line end, and exits with 255. Loops that wait outside the console look
-// at this to end as promptly.
+// at this to end as promptly. Async-signal-safe; layers below the console
+// (the file layer's waits) poll it to give up at once.
 bool BreakPending();
+
+// A function run on every way out of the program (Exit, runtime errors,
+// Ctrl-Break and the terminating signals), before the process ends. It must
+// be async-signal-safe. One slot; the file layer's RemoveTemporaries.
+void SetExitCleanup(void (*cleanup)());
 
 // The screen model, for code that inspects it (tests, renderers).
 Screen& ScreenModel();
@@ -98,5 +107,12 @@ void InitHeadless(std::string_view keys);
 // is stopped first as usual.
 using ExitHook = void (*)(int code);
 void SetExitHook(ExitHook hook);
+
+// --- Rendering into a canvas -----------------------------------------------
+// Starts the console afresh on `backend` with a screen of `rows` rows that
+// grows downward when `grows` (console::Screen): a blank screen, an empty
+// keyboard buffer, no Ctrl-Break pending. No signal handlers are installed
+// and the command line is left as it is.
+void StartOn(std::unique_ptr<Backend> backend, int rows, bool grows);
 
 }  // namespace console

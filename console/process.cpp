@@ -29,12 +29,14 @@ std::vector<std::string> g_params;
 std::string g_program_name;
 bool g_stopped = false;
 ExitHook g_exit_hook = nullptr;
+void (*volatile g_cleanup)() = nullptr;
 
 // --- Signals ----------------------------------------------------------------
 
 void OnInterrupt(int) { facade::g_break = 1; }
 
 void OnTerminate(int sig) {
+  if (g_cleanup) g_cleanup();
   if (Backend* b = g_backend.get()) b->EmergencyRestore();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -254,6 +256,7 @@ void InitHeadless(std::string_view keys) {
 }
 
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
+void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
 
 int ParamCount() { return static_cast<int>(g_params.size()); }
 
@@ -282,6 +285,9 @@ void RunError(int code, std::string_view place) {
 
 void Check(int code, std::string_view op, std::string_view name) {
   if (code == 0) return;
+  // A wait given up for Ctrl-Break, or any failure while one is pending,
+  // ends as Ctrl-Break, which the next console write acts on.
+  if (BreakPending()) Write(std::string_view{});
   std::string place(op);
   place += ' ';
   place += name;
@@ -289,6 +295,7 @@ void Check(int code, std::string_view op, std::string_view name) {
 }
 
 void Exit(int code) {
+  if (g_cleanup) g_cleanup();
   if (!g_stopped) {
     g_stopped = true;
     TheBackend().Stop(g_screen);
@@ -296,6 +303,13 @@ void Exit(int code) {
   if (g_exit_hook) g_exit_hook(code);
   std::fflush(nullptr);
   std::exit(code);
+}
+
+void StartOn(std::unique_ptr<Backend> backend, int rows, bool grows) {
+  facade::ResetOutput();
+  facade::g_screen = Screen(rows, grows);
+  g_stopped = false;
+  facade::UseBackend(std::move(backend));
 }
 
 }  // namespace console

@@ -8,20 +8,48 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
 #include <utility>
 #include <vector>
+
+#include "files/ascii.h"
 
 namespace files {
 namespace {
 
+bool (*g_cancelled)() = nullptr;
+int g_lock_wait_ms = 3000;
+
+bool Cancelled() { return g_cancelled != nullptr && g_cancelled(); }
+
+// Paths of replacement files not yet committed, for RemoveTemporaries. Plain
+// arrays, so a signal handler may read them.
+constexpr int kTemporarySlots = 4;
+char g_temporaries[kTemporarySlots][PATH_MAX];
+volatile std::sig_atomic_t g_temporary_used[kTemporarySlots];
+
+int TakeTemporarySlot(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (g_temporary_used[i]) continue;
+    std::memcpy(g_temporaries[i], path.c_str(), path.size() + 1);
+    g_temporary_used[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void ReleaseTemporarySlot(int slot) {
+  if (slot >= 0) g_temporary_used[slot] = 0;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
+    if (UpCase(a[i]) != UpCase(b[i])) return false;
   }
   return true;
 }
@@ -64,28 +92,120 @@ bool IsDirectory(const std::string& path) {
 // to write anyway does not count.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// An interrupted call is tried again unless the cancel check says stop.
+bool Retry(int err) { return err == EINTR && !Cancelled(); }
+int Failed(int err, int otherwise) {
+  if (err == EINTR) return kCancelled;
+  return otherwise;
+}
+
 int OpenChecked(const std::string& path, int flags, mode_t mode, int* fd_out) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  } while (fd < 0 && Retry(errno));
+  if (fd < 0) return Failed(errno, DosErrorFromErrno(errno));
   *fd_out = fd;
   return kOk;
+}
+
+// Opened without blocking (a FIFO would wait for a writer), then checked to
+// be a regular file before the descriptor goes back to blocking mode.
+// `only_name` also refuses links: the name must be the file's only one.
+int OpenRegular(const std::string& path, int flags, bool only_name, int* fd_out) {
+  if (only_name) flags |= O_NOFOLLOW;
+  int fd = -1;
+  int e = OpenChecked(path, flags | O_NONBLOCK, 0, &fd);
+  if (e == kPathNotFound && only_name) {
+    // O_NOFOLLOW on a symbolic link: refused, not missing.
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return kAccessDenied;
+  }
+  if (e) return e;
+  struct stat st;
+  int result = kOk;
+  if (::fstat(fd, &st) != 0) {
+    result = DosErrorFromErrno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    result = kAccessDenied;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = kFileNotFound;
+  } else if (only_name && st.st_nlink != 1) {
+    result = kAccessDenied;
+  } else {
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) result = DosErrorFromErrno(errno);
+  }
+  if (result) {
+    ::close(fd);
+    return result;
+  }
+  *fd_out = fd;
+  return kOk;
+}
+
+// What stands under a name that is about to be replaced or emptied: 0 when
+// it is a regular file of one name (or nothing at all), else 5.
+int CheckReplaceable(const std::string& path, struct stat* st, bool* exists) {
+  *exists = false;
+  if (::lstat(path.c_str(), st) != 0) {
+    if (errno == ENOENT) return kOk;
+    return DosErrorFromErrno(errno);
+  }
+  *exists = true;
+  if (!S_ISREG(st->st_mode) || st->st_nlink != 1 || IsReadOnly(*st)) return kAccessDenied;
+  return kOk;
+}
+
+void SleepMs(int ms) {
+  struct timespec ts {
+    ms / 1000, (ms % 1000) * 1000000L
+  };
+  ::nanosleep(&ts, nullptr);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  int result = kOk;
+  if (::fsync(fd) != 0 && errno != EINVAL) result = kDiskWriteError;
+  ::close(fd);
+  return result;
 }
 
 }  // namespace
 
 int DosErrorFromErrno(int err) {
   switch (err) {
-    case 0: return kOk;
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kPathNotFound;
-    case EMFILE: case ENFILE: return kTooManyOpenFiles;
-    case EBADF: return kInvalidHandle;
-    case ENOSPC: case EDQUOT: case EFBIG: return kDiskWriteError;
-    case ENXIO: case ENODEV: return kInvalidDrive;
-    default: return kAccessDenied;  // EACCES, EPERM, EISDIR, EROFS, EEXIST, ETXTBSY, ...
+    case 0:
+      return kOk;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EBADF:
+      return kInvalidHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskWriteError;
+    case ENXIO:
+    case ENODEV:
+      return kInvalidDrive;
+    default:
+      return kAccessDenied;  // EACCES, EPERM, EISDIR, EROFS, EEXIST, ETXTBSY, ...
   }
 }
 
@@ -183,12 +303,7 @@ int File::OpenRead(std::string_view dos_path) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error) return r.error;
   int fd = -1;
-  if (int e = OpenChecked(r.path, O_RDONLY, 0, &fd)) return e;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return kAccessDenied;
-  }
+  if (int e = OpenRegular(r.path, O_RDONLY, false, &fd)) return e;
   return Adopt(fd, std::move(r.path));
 }
 
@@ -197,10 +312,12 @@ int File::OpenReadWrite(std::string_view dos_path) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error) return r.error;
   struct stat st;
-  if (::stat(r.path.c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return kAccessDenied;
+  if (::lstat(r.path.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  if (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (!S_ISREG(st.st_mode)) return kFileNotFound;
+  if (IsReadOnly(st)) return kAccessDenied;
   int fd = -1;
-  if (int e = OpenChecked(r.path, O_RDWR, 0, &fd)) return e;
+  if (int e = OpenRegular(r.path, O_RDWR, true, &fd)) return e;
   return Adopt(fd, std::move(r.path));
 }
 
@@ -208,13 +325,31 @@ int File::Create(std::string_view dos_path) {
   if (fd_ >= 0) Close();
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error == kPathNotFound) return r.error;
-  if (r.error == kOk) {
-    struct stat st;
-    if (::stat(r.path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st)))
-      return kAccessDenied;
-  }
+  struct stat st;
+  bool exists = false;
+  if (int e = CheckReplaceable(r.path, &st, &exists)) return e;
   int fd = -1;
-  if (int e = OpenChecked(r.path, O_RDWR | O_CREAT | O_TRUNC, 0666, &fd)) return e;
+  if (int e = OpenChecked(r.path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666, &fd)) {
+    return e == kPathNotFound ? kAccessDenied : e;  // a link put there since the check
+  }
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_nlink != 1 ||
+      ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return Adopt(fd, std::move(r.path));
+}
+
+int File::CreateExclusive(std::string_view dos_path) {
+  if (fd_ >= 0) Close();
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error == kOk) return kAccessDenied;  // a name of any case is there
+  if (r.error != kFileNotFound) return r.error;
+  int fd = -1;
+  if (int e = OpenChecked(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, &fd)) return e;
   return Adopt(fd, std::move(r.path));
 }
 
@@ -224,8 +359,8 @@ int File::ReadSome(void* buffer, std::size_t n, std::size_t* got) {
   ssize_t k;
   do {
     k = ::read(fd_, buffer, n);
-  } while (k < 0 && errno == EINTR);
-  if (k < 0) return errno == EBADF ? kInvalidHandle : kDiskReadError;
+  } while (k < 0 && Retry(errno));
+  if (k < 0) return Failed(errno, errno == EBADF ? kInvalidHandle : kDiskReadError);
   *got = static_cast<std::size_t>(k);
   position_ += k;
   return kOk;
@@ -249,7 +384,8 @@ int File::Write(const void* buffer, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     ssize_t k = ::write(fd_, p + done, n - done);
-    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && Retry(errno)) continue;
+    if (k < 0 && errno == EINTR) return kCancelled;
     if (k <= 0) return (k < 0 && errno == EBADF) ? kInvalidHandle : kDiskWriteError;
     done += static_cast<std::size_t>(k);
     position_ += k;
@@ -306,6 +442,209 @@ int File::Close() {
   return kOk;
 }
 
+int File::Lock(std::int64_t start, std::int64_t length, LockKind kind) {
+  if (fd_ < 0) return kInvalidHandle;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  int command = F_OFD_SETLK;
+  constexpr int kPollMs = 5;
+  for (int waited = 0;; waited += kPollMs) {
+    if (::fcntl(fd_, command, &fl) == 0) return kOk;
+    int e = errno;
+    if (e == EINVAL && command == F_OFD_SETLK) {
+      // A kernel without open-file-description locks: classic record locks.
+      command = F_SETLK;
+      continue;
+    }
+    // A file system without locks cannot be locked by anyone: go on.
+    if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) return kOk;
+    if (e != EAGAIN && e != EACCES && e != EINTR) return DosErrorFromErrno(e);
+    if (Cancelled()) return kCancelled;
+    if (waited >= g_lock_wait_ms) return kLockViolation;
+    SleepMs(kPollMs);
+    if (Cancelled()) return kCancelled;
+  }
+}
+
+int File::Unlock(std::int64_t start, std::int64_t length) {
+  if (fd_ < 0) return kInvalidHandle;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0 || ::fcntl(fd_, F_SETLK, &fl) == 0) return kOk;
+  return kOk;  // nothing was locked where locks are not supported
+}
+
+bool File::LockedElsewhere(std::int64_t start, std::int64_t length) const {
+  if (fd_ < 0) return false;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (::fcntl(fd_, F_GETLK, &fl) != 0) return false;  // no locks here at all
+  }
+  return fl.l_type != F_UNLCK;
+}
+
+int File::WaitForGrowth(std::int64_t size, int milliseconds, bool* grew) const {
+  *grew = false;
+  if (fd_ < 0) return kInvalidHandle;
+  // Polled often: a writer's next bytes are usually microseconds away.
+  constexpr long kPollNs = 100000;
+  struct timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
+    if (st.st_size > size) {
+      *grew = true;
+      return kOk;
+    }
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waited_ms =
+        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited_ms >= milliseconds) return kOk;
+    if (Cancelled()) return kCancelled;
+    struct timespec pause {
+      0, kPollNs
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+int File::AppendWrites() {
+  if (fd_ < 0) return kInvalidHandle;
+  int fl = ::fcntl(fd_, F_GETFL);
+  if (fl < 0 || ::fcntl(fd_, F_SETFL, fl | O_APPEND) != 0) return DosErrorFromErrno(errno);
+  return kOk;
+}
+
+int File::CopyOwnerAndMode(const File& other) {
+  if (fd_ < 0 || other.fd_ < 0) return kInvalidHandle;
+  struct stat st;
+  if (::fstat(other.fd_, &st) != 0) return DosErrorFromErrno(errno);
+  struct stat mine;
+  if (::fstat(fd_, &mine) != 0) return DosErrorFromErrno(errno);
+  if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
+      ::fchown(fd_, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+    return DosErrorFromErrno(errno);
+  }
+  if (::fchmod(fd_, st.st_mode & 07777) != 0) return DosErrorFromErrno(errno);
+  return kOk;
+}
+
+bool File::IsNamed(std::string_view dos_path) const {
+  if (fd_ < 0) return false;
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error) return false;
+  struct stat by_name, mine;
+  return ::lstat(r.path.c_str(), &by_name) == 0 && ::fstat(fd_, &mine) == 0 &&
+         by_name.st_dev == mine.st_dev && by_name.st_ino == mine.st_ino;
+}
+
+void SetCancelCheck(bool (*cancelled)()) { g_cancelled = cancelled; }
+void SetLockWait(int milliseconds) { g_lock_wait_ms = milliseconds; }
+
+void RemoveTemporaries() {
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (!g_temporary_used[i]) continue;
+    ::unlink(g_temporaries[i]);
+    g_temporary_used[i] = 0;
+  }
+}
+
+Replacement::~Replacement() {
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    ReleaseTemporarySlot(slot_);
+  }
+}
+
+int Replacement::Begin(std::string_view dos_path, File* file) {
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error == kPathNotFound) return r.error;
+  struct stat st;
+  bool exists = false;
+  if (int e = CheckReplaceable(r.path, &st, &exists)) return e;
+  target_ = r.path;
+  replaces_ = exists;
+  if (exists) {
+    target_uid_ = st.st_uid;
+    target_gid_ = st.st_gid;
+    target_mode_ = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    target_mode_ = 0666 & ~mask;
+  }
+  // ".NAME.XXXXXX" in the target's directory: hidden, and on the same file
+  // system, so the rename is atomic.
+  std::size_t slash = target_.rfind('/');
+  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string pattern = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // Signals wait until the new file is in the table RemoveTemporaries reads:
+  // a signal between its creation and its entry would leave it behind.
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  int err = errno;
+  if (fd >= 0) slot_ = TakeTemporarySlot(name.data());
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) return DosErrorFromErrno(err);
+  temp_ = name.data();
+  if (file->is_open()) file->Close();
+  return file->Adopt(fd, temp_);
+}
+
+int Replacement::Commit(File* file) {
+  if (temp_.empty() || !file->is_open()) return kInvalidHandle;
+  int fd = file->fd();
+  int e = kOk;
+  if (replaces_ && ::fchown(fd, target_uid_, target_gid_) != 0 && errno != EPERM)
+    e = DosErrorFromErrno(errno);
+  if (!e && ::fchmod(fd, target_mode_) != 0) e = DosErrorFromErrno(errno);
+  if (!e) e = file->Sync();
+  int c = file->Close();
+  if (!e) e = c;
+  if (!e && ::rename(temp_.c_str(), target_.c_str()) != 0) e = DosErrorFromErrno(errno);
+  if (e) {
+    Abandon(file);
+    return e;
+  }
+  ReleaseTemporarySlot(slot_);
+  slot_ = -1;
+  temp_.clear();
+  return SyncDirectory(DirectoryOf(target_));
+}
+
+void Replacement::Abandon(File* file) {
+  if (file->is_open()) file->Close();
+  if (temp_.empty()) return;
+  ::unlink(temp_.c_str());
+  ReleaseTemporarySlot(slot_);
+  slot_ = -1;
+  temp_.clear();
+}
+
 int Rename(std::string_view old_dos_path, std::string_view new_dos_path) {
   ResolvedPath from = ResolvePath(old_dos_path);
   if (from.error) return from.error;
@@ -351,6 +690,17 @@ int RenameReplacing(std::string_view old_dos_path, std::string_view new_dos_path
   return kOk;
 }
 
+int RemoveAny(std::string_view dos_path) {
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error == kFileNotFound) return kOk;
+  if (r.error) return r.error;
+  struct stat st;
+  if (::lstat(r.path.c_str(), &st) != 0) return errno == ENOENT ? kOk : DosErrorFromErrno(errno);
+  int rc = S_ISDIR(st.st_mode) ? ::rmdir(r.path.c_str()) : ::unlink(r.path.c_str());
+  if (rc != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
+  return kOk;
+}
+
 int Erase(std::string_view dos_path) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error) return r.error;
@@ -364,21 +714,7 @@ int Erase(std::string_view dos_path) {
 int SyncDirectoryOf(std::string_view dos_path) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error == kPathNotFound) return r.error;
-  std::string dir = r.path;
-  std::size_t slash = dir.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-  } else if (slash == 0) {
-    dir = "/";
-  } else {
-    dir.resize(slash);
-  }
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  int result = kOk;
-  if (::fsync(fd) != 0 && errno != EINVAL) result = kDiskWriteError;
-  ::close(fd);
-  return result;
+  return SyncDirectory(DirectoryOf(r.path));
 }
 
 }  // namespace files

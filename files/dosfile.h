@@ -19,9 +19,28 @@ enum DosError : int {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kInvalidDrive = 15,
+  kLockViolation = 33,    // another program holds a lock for longer than the wait
   kDiskReadError = 100,   // a read that runs past the end of the file
   kDiskWriteError = 101,  // a failed or short write
 };
+
+// Not a DOS error: a wait (for a lock, or an interrupted call) given up
+// because the cancel check said so. The console turns it into Ctrl-Break.
+inline constexpr int kCancelled = 255;
+
+// Called while the layer waits (a lock held elsewhere, a call interrupted by
+// a signal); when it returns true the wait ends with kCancelled. The console
+// passes its Ctrl-Break test. Null (the default) never cancels.
+void SetCancelCheck(bool (*cancelled)());
+
+// How long a lock held by another program is waited for before the call
+// fails with kLockViolation. Default 3000 ms.
+void SetLockWait(int milliseconds);
+
+// Removes the temporary files of replacements that were begun and not yet
+// committed. Async-signal-safe, so the console calls it on every way out,
+// signals included.
+void RemoveTemporaries();
 
 // Nearest DOS error number for an errno value.
 int DosErrorFromErrno(int err);
@@ -41,6 +60,13 @@ ResolvedPath ResolvePath(std::string_view dos_path);
 // Never reports an error.
 bool FileExists(std::string_view dos_path);
 
+// Files the programs read must be regular files: anything else (a FIFO, a
+// device, a socket) could block a read for ever or never end, so it is
+// treated as a file that is not there (2), at once. A directory gives 5.
+// Files the programs write in place (host data files) must moreover be the
+// file's only name: a symbolic link, or a file with a second hard link, is
+// refused with 5, so a write never lands in another file's data.
+
 class File {
  public:
   File() = default;
@@ -50,11 +76,16 @@ class File {
   File& operator=(File&& other) noexcept;
   ~File();  // closes, ignoring errors
 
-  int OpenRead(std::string_view dos_path);       // existing file, read only
-  int OpenReadWrite(std::string_view dos_path);  // existing file; read-only attribute gives 5
+  int OpenRead(std::string_view dos_path);  // existing regular file, read only
+  // Existing regular file with no other name; read-only attribute gives 5.
+  int OpenReadWrite(std::string_view dos_path);
   // Creates the file, or empties it when it exists (in any case of its name).
-  // A read-only existing file gives 5 and is left as it was.
+  // A read-only existing file gives 5 and is left as it was, and so does a
+  // name that is a link or anything but a regular file of one name.
   int Create(std::string_view dos_path);
+  // Creates a new file; a name that exists in any case, whatever it is, gives
+  // 5. Never follows a link.
+  int CreateExclusive(std::string_view dos_path);
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -75,12 +106,70 @@ class File {
   int Sync();   // data to disk (fsync)
   int Close();  // reports the close's own error
 
+  // Byte-range locks owned by this open file (open-file-description locks,
+  // which also conflict with other programs' record locks). `length` 0 means
+  // from `start` to any end the file may grow to. A lock held elsewhere is
+  // waited for (see SetLockWait), then the call fails with 33.
+  enum class LockKind { kShared, kExclusive };
+  int Lock(std::int64_t start, std::int64_t length, LockKind kind);
+  int Unlock(std::int64_t start, std::int64_t length);
+  // True when another open file holds a lock that conflicts with an
+  // exclusive lock of these bytes. Takes nothing and never waits.
+  bool LockedElsewhere(std::int64_t start, std::int64_t length) const;
+  // Waits while the file stays at `size` bytes, for up to `milliseconds`,
+  // for a file another program may be appending to; `*grew` tells whether
+  // it grew in that time.
+  int WaitForGrowth(std::int64_t size, int milliseconds, bool* grew) const;
+  // From now on every write goes to the end of the file as it is at that
+  // moment, in one step, so bytes another program appends are never
+  // overwritten. The file position of reads is not affected.
+  int AppendWrites();
+
+  // Gives this file the owner, group and permission bits of `other`, so a
+  // file that replaces another keeps the board's ownership. A change of
+  // owner that is not permitted (not root) is skipped.
+  int CopyOwnerAndMode(const File& other);
+  // True when `dos_path` names this very file (same device and inode) now.
+  bool IsNamed(std::string_view dos_path) const;
+
  private:
+  friend class Replacement;
   int Adopt(int fd, std::string path);  // takes an opened descriptor; 0
 
   int fd_ = -1;
   std::int64_t position_ = 0;
   std::string path_;
+};
+
+// A new file beside a target name that takes the target's place in one
+// rename when committed: readers see the old file or the whole new one, and
+// a failure before the commit leaves the old file as it was. The new file
+// keeps the replaced file's owner, group and permission bits. A target that
+// is a link, a directory or anything but a regular file is refused with 5,
+// and so is a read-only one.
+class Replacement {
+ public:
+  Replacement() = default;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();  // abandons an uncommitted replacement
+
+  // Creates the new file, open for writing in `file`.
+  int Begin(std::string_view dos_path, File* file);
+  // Flushes and closes `file`, then renames it over the target and flushes
+  // the directory.
+  int Commit(File* file);
+  // Closes `file` and removes the new file; the target stays as it was.
+  void Abandon(File* file);
+
+  const std::string& target() const { return target_; }  // the POSIX path
+
+ private:
+  std::string target_;
+  std::string temp_;
+  bool replaces_ = false;  // the target exists
+  unsigned target_uid_ = 0, target_gid_ = 0, target_mode_ = 0;
+  int slot_ = -1;  // in the table RemoveTemporaries reads
 };
 
 // Renames a closed file. Fails with 5 and changes nothing when a file of the
@@ -96,6 +185,9 @@ int LinkNoReplace(std::string_view existing_dos_path, std::string_view new_dos_p
 // Renames over an existing target in one atomic step (POSIX rename).
 int RenameReplacing(std::string_view old_dos_path, std::string_view new_dos_path);
 int Erase(std::string_view dos_path);
+// Removes whatever stands under the name (a file of any kind, a link itself,
+// an empty directory) without following links; 0 also when nothing is there.
+int RemoveAny(std::string_view dos_path);
 // Flushes the directory holding the named file, so renames survive a crash.
 int SyncDirectoryOf(std::string_view dos_path);
 

@@ -34,7 +34,8 @@ bool ByteReader::Fill() {
 int TextWriter::Create(std::string_view dos_path) {
   buffer_.clear();
   buffer_.reserve(kBufferSize);
-  return file_.Create(dos_path);
+  replacement_.Abandon(&file_);
+  return replacement_.Begin(dos_path, &file_);
 }
 
 int TextWriter::Write(std::string_view bytes) {
@@ -59,9 +60,11 @@ int TextWriter::Flush() {
 }
 
 int TextWriter::Close() {
-  int e = Flush();
-  int c = file_.Close();
-  return e ? e : c;
+  if (int e = Flush()) {
+    replacement_.Abandon(&file_);
+    return e;
+  }
+  return replacement_.Commit(&file_);
 }
 
 }  // namespace files

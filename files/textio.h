@@ -39,9 +39,7 @@ class ByteReader {
   }
   // The bytes already read ahead, without reading more: a display loop may
   // take a run of them at once with Skip.
-  std::span<const std::uint8_t> Buffered() const {
-    return {buffer_.data() + pos_, len_ - pos_};
-  }
+  std::span<const std::uint8_t> Buffered() const { return {buffer_.data() + pos_, len_ - pos_}; }
   void Skip(std::size_t n) { pos_ += n < len_ - pos_ ? n : len_ - pos_; }
   // 0, or the DOS error of the last failed read.
   int error() const { return error_; }
@@ -57,17 +55,21 @@ class ByteReader {
 };
 
 // Buffers writes to a file and reports the first failure (101 for a failed
-// or short write) from Write, Flush or Close.
+// or short write) from Write, Flush or Close. The text goes to a new file
+// that replaces the named one only at Close, once complete and on disk (see
+// Replacement): a reader never sees half a file, and a failure leaves the
+// old file whole.
 class TextWriter {
  public:
   int Create(std::string_view dos_path);
   int Write(std::string_view bytes);
   int WriteLine(std::string_view bytes);  // bytes, then 13 and 10
   int Flush();
-  int Close();  // flushes, then closes
+  int Close();  // flushes, then puts the file in place
 
  private:
   File file_;
+  Replacement replacement_;
   std::vector<char> buffer_;
 };
 

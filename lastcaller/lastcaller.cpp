@@ -1,8 +1,7 @@
 // CALLBUL's steps: command line, last-caller record, bulletin, closing message.
 #include "lastcaller/lastcaller.h"
 
-#include <span>
-
+#include "console/colours.h"
 #include "console/console.h"
 #include "files/dosfile.h"
 #include "files/record.h"
@@ -19,26 +18,14 @@ namespace {
 constexpr std::size_t kMaxText = 255;
 constexpr std::string_view kRule = "`0E=-------------------------------------------=";
 
-// A text field read within its own bytes, so a length byte above the
-// field's capacity never reaches into the next field.
-std::string_view Field(const LastOnRec& rec, std::size_t offset, std::size_t width) {
-  return files::LoadText(std::span<const std::uint8_t>(rec).subspan(offset, width), 0);
-}
-
 }  // namespace
 
 std::int32_t CallerNumber(const LastOnRec& rec) {
   return files::LoadI32(rec.data() + kCallerNumberOffset);
 }
-std::string_view RealName(const LastOnRec& rec) {
-  return Field(rec, kRealNameOffset, kRealNameWidth);
-}
-std::string_view UserName(const LastOnRec& rec) {
-  return Field(rec, kUserNameOffset, kUserNameWidth);
-}
-std::string_view Location(const LastOnRec& rec) {
-  return Field(rec, kLocationOffset, kLocationWidth);
-}
+std::string_view RealName(const LastOnRec& rec) { return files::LoadText(rec, kRealNameOffset); }
+std::string_view UserName(const LastOnRec& rec) { return files::LoadText(rec, kUserNameOffset); }
+std::string_view Location(const LastOnRec& rec) { return files::LoadText(rec, kLocationOffset); }
 std::int32_t CallSeconds(const LastOnRec& rec) {
   return files::LoadI32(rec.data() + kCallTimeOffset);
 }
@@ -60,7 +47,7 @@ void GetBulletinName() {
   if (console::ParamCount() == 0) {
     console::ClearScreen();
     console::MoveTo(10, 12);
-    console::SetForeground(12);
+    console::SetForeground(console::kLightRed);
     console::WriteLine("Error: Supply a filename with the program");
     console::WriteLine("Example CALLBUL laston.msg");
     console::WriteLine("This creates the bulletin you supply");
@@ -69,7 +56,7 @@ void GetBulletinName() {
     console::WriteLine("Use a full drive and directory if you wish to place it elsewhere");
     console::WriteLine("Example c:\\tg\\text\\laston.msg");
     console::WriteLine();
-    console::SetForeground(10);
+    console::SetForeground(console::kLightGreen);
     console::WriteLine("*** Execution of program aborted ***");
     console::Exit(0);
   }

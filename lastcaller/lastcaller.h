@@ -14,7 +14,8 @@
 namespace lastcaller {
 
 // LastOnRec, 145 bytes, little-endian; texts are a length byte and their
-// capacity of characters.
+// capacity of characters (a length byte above the capacity runs on into the
+// bytes that follow, never past the record).
 //   0   4  caller number (signed 32-bit)
 //   4  37  personal name, up to 36 characters
 //  41  37  user name on the board, up to 36 characters
@@ -24,18 +25,31 @@ namespace lastcaller {
 // 117  28  not used here
 inline constexpr std::size_t kLastOnRecSize = 145;
 inline constexpr std::size_t kCallerNumberOffset = 0;
+inline constexpr std::size_t kCallerNumberWidth = 4;
 inline constexpr std::size_t kRealNameOffset = 4;
 inline constexpr std::size_t kRealNameWidth = 37;
 inline constexpr std::size_t kUserNameOffset = 41;
 inline constexpr std::size_t kUserNameWidth = 37;
 inline constexpr std::size_t kLocationOffset = 78;
 inline constexpr std::size_t kLocationWidth = 31;
+inline constexpr std::size_t kUnusedOffset = 109;
+inline constexpr std::size_t kUnusedWidth = 4;
 inline constexpr std::size_t kCallTimeOffset = 113;
-static_assert(kLocationOffset + kLocationWidth + 4 == kCallTimeOffset);
-static_assert(kCallTimeOffset + 4 + 28 == kLastOnRecSize);
+inline constexpr std::size_t kCallTimeWidth = 4;
+inline constexpr std::size_t kTailOffset = 117;
+inline constexpr std::size_t kTailWidth = 28;
+// Each field starts where the one before it ends, and the last ends at the
+// record's end.
+static_assert(kCallerNumberOffset == 0);
+static_assert(kCallerNumberOffset + kCallerNumberWidth == kRealNameOffset);
+static_assert(kRealNameOffset + kRealNameWidth == kUserNameOffset);
+static_assert(kUserNameOffset + kUserNameWidth == kLocationOffset);
+static_assert(kLocationOffset + kLocationWidth == kUnusedOffset);
+static_assert(kUnusedOffset + kUnusedWidth == kCallTimeOffset);
+static_assert(kCallTimeOffset + kCallTimeWidth == kTailOffset);
+static_assert(kTailOffset + kTailWidth == kLastOnRecSize);
 
 using LastOnRec = std::array<std::uint8_t, kLastOnRecSize>;
-static_assert(sizeof(LastOnRec) == kLastOnRecSize);
 
 inline constexpr std::string_view kLastCallerFile = "Laston.dat";
 
@@ -44,7 +58,9 @@ extern std::string BulletinName;  // base name from the command line, up to 255 
 extern LastOnRec LastCaller;
 extern datetime::DateTimeRec CallTime;
 
-// The record's fields; each text is cut at its field's capacity.
+// The record's fields. A text has as many characters as its length byte
+// says, the later ones from the bytes after its field, cut at the record's
+// end.
 std::int32_t CallerNumber(const LastOnRec& rec);
 std::string_view RealName(const LastOnRec& rec);
 std::string_view UserName(const LastOnRec& rec);

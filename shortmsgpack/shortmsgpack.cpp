@@ -1,65 +1,151 @@
 // SMPACK's main sequence, the pack pass and the note.
 #include "shortmsgpack/shortmsgpack.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "datetime/datetime.h"
+#include "files/ascii.h"
 #include "files/record.h"
 
 namespace shortmsgpack {
-
-files::File MessageFile;
-files::File PackedFile;
-ShortMsgRec Entry{};
-std::int16_t TotalEntries = 0;
-std::int16_t RemovedEntries = 0;
-std::string RemovedText;
-
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using files::File;
 
 // The pass moves entries a block at a time, so a pack costs a few system
 // calls per block rather than two per entry. Each block's kept entries are
 // written before the next read, so whatever stops the pass, shortmsg.new
-// holds every entry kept before that point.
+// holds every entry kept before that point. The blocks are scratch space
+// only: nothing is handed from one step to the next through them.
 constexpr std::size_t kBlockEntries = 400;
 std::array<std::uint8_t, kBlockEntries * kShortMsgRecSize> g_read_block;
 std::array<std::uint8_t, kBlockEntries * kShortMsgRecSize> g_write_block;
 
-// True when shortmsg.bak is a second name of the data file rather than the
-// data file renamed; then the packed file can replace shortmsg.dat in one
-// atomic step and the data file's name is never missing.
-bool g_backup_is_link = false;
+// A writer appending to shortmsg.dat finishes an entry within this time:
+// a file that has not changed for this long has no entry half written.
+constexpr int kSettleMs = 5;
+// A file that never stops changing is not waited for beyond this.
+constexpr auto kSettleLimit = std::chrono::milliseconds(1000);
 
 constexpr std::string_view kBackupPlace = "shortmsg.dat to shortmsg.bak";
 constexpr std::string_view kReplacePlace = "shortmsg.new to shortmsg.dat";
 
 void Increment(std::int16_t& count) { count = static_cast<std::int16_t>(count + 1); }
 
+std::int64_t SizeOf(const File& file, std::string_view name) {
+  std::int64_t size = 0;
+  console::Check(file.Size(&size), "size of", name);
+  return size;
+}
+
+// A packer keeps shortmsg.new locked for as long as it runs, and nothing
+// else makes that file, so a locked shortmsg.new means a pack is at work.
+bool PackerAtWork() {
+  File other;
+  return other.OpenRead(kPackedFile) == files::kOk && other.LockedElsewhere(0, 0);
+}
+
+// Opens shortmsg.dat and takes the whole of it, to any end it may grow to.
+// The host may lock it for a moment; a second packer is told apart by its
+// locked shortmsg.new and stops this run at once. When a pack finished while
+// this one waited, the file opened is its old one, now the backup: the
+// packed file that took the name is opened instead.
+void LockDataFile(PackState& s) {
+  for (;;) {
+    int error = s.MessageFile.OpenReadWrite(kDataFile);
+    // Between a packer's backup link and its rename the data file has two
+    // names and is refused: that is the other pack at work, or, when its
+    // shortmsg.new is gone, the moment its packed file took the name, which
+    // then opens.
+    if (error == files::kAccessDenied && !PackerAtWork())
+      error = s.MessageFile.OpenReadWrite(kDataFile);
+    if (error != files::kOk && PackerAtWork()) error = files::kLockViolation;
+    console::Check(error, "open", kDataFile);
+    if (PackerAtWork()) console::Check(files::kLockViolation, "lock", kDataFile);
+    console::Check(s.MessageFile.Lock(0, 0, File::LockKind::kExclusive), "lock", kDataFile);
+    if (s.MessageFile.IsNamed(kDataFile)) return;
+  }
+}
+
+// Waits while `file` stays at `size` bytes, up to the settling time; true
+// when it grew in that time.
+bool GrowsWithinSettleTime(const File& file, std::string_view name, std::int64_t size) {
+  bool grew = false;
+  console::Check(file.WaitForGrowth(size, kSettleMs, &grew), "read", name);
+  return grew;
+}
+
 // Keeps the data file as shortmsg.bak, never replacing an existing backup.
 // A hard link leaves shortmsg.dat in place; only where the file system has
 // no hard links is the data file renamed instead, which refuses to replace
 // too. Any other failure of the link ends the run as it stands.
-void KeepBackup() {
+void KeepBackup(PackState& s) {
   bool no_links = false;
   int error = files::LinkNoReplace(kDataFile, kBackupFile, &no_links);
   if (error == files::kOk) {
-    g_backup_is_link = true;
+    s.BackupIsLink = true;
     return;
   }
   if (!no_links || files::ResolvePath(kBackupFile).error != files::kFileNotFound)
     console::Check(error, "rename", kBackupPlace);
-  g_backup_is_link = false;
+  s.BackupIsLink = false;
   console::Check(files::Rename(kDataFile, kBackupFile), "rename", kBackupPlace);
 }
 
-// Gives the packed file the data file's name, and makes the change durable.
-void MovePackedIntoPlace() {
-  if (g_backup_is_link) {
+// Copies the whole entries the old data file holds beyond what the packed
+// file has taken of it, up to `size`, to the end of the packed file.
+void CopyNewEntries(PackState& s, std::int64_t size) {
+  constexpr auto kRec = static_cast<std::int64_t>(kShortMsgRecSize);
+  for (;;) {
+    const std::int64_t whole = (size - s.PassedSize) / kRec * kRec;
+    if (whole <= 0) return;
+    const auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(whole, static_cast<std::int64_t>(g_read_block.size())));
+    console::Check(s.MessageFile.Seek(s.PassedSize), "read", kBackupFile);
+    console::Check(s.MessageFile.Read(g_read_block.data(), n), "read", kBackupFile);
+    console::Check(s.PackedFile.Write(g_read_block.data(), n), "write", kDataFile);
+    s.PassedSize += static_cast<std::int64_t>(n);
+  }
+}
+
+// A writer that opened shortmsg.dat just before the rename still writes into
+// the old file. Whatever reached the old file after the pass is copied to
+// the end of the new one, until the old file has stayed the same for the
+// settling time. When nothing was added since the lock was taken, no writer
+// was at work and there is nothing to wait for.
+void CarryLateEntries(PackState& s) {
+  std::int64_t size = SizeOf(s.MessageFile, kBackupFile);
+  if (size == s.OpenedSize && s.PassedSize == s.OpenedSize) return;
+  const auto limit = Clock::now() + kSettleLimit;
+  do {
+    CopyNewEntries(s, size);
+    if (!GrowsWithinSettleTime(s.MessageFile, kBackupFile, size)) break;
+    size = SizeOf(s.MessageFile, kBackupFile);
+  } while (Clock::now() < limit);
+  // A partial entry that stayed partial: its read runs past the end.
+  if (SizeOf(s.MessageFile, kBackupFile) != s.PassedSize)
+    console::Check(files::kDiskReadError, "read", kBackupFile);
+}
+
+// Gives the packed file the data file's name, carries over what still
+// reached the old file, and makes the change durable.
+void MovePackedIntoPlace(PackState& s) {
+  // Entries appended since the pass go in first, in the order written,
+  // leaving only those of the last moment to be carried.
+  CopyNewEntries(s, SizeOf(s.MessageFile, kBackupFile));
+  if (s.BackupIsLink) {
     console::Check(files::RenameReplacing(kPackedFile, kDataFile), "rename", kReplacePlace);
   } else {
     console::Check(files::Rename(kPackedFile, kDataFile), "rename", kReplacePlace);
   }
+  s.Replaced = true;
+  // At once, before the host can append to the new file.
+  CarryLateEntries(s);
   console::Check(files::SyncDirectoryOf(kDataFile), "flush directory of", kDataFile);
 }
 
@@ -82,9 +168,9 @@ void MakeNote(ShortMsgRec& rec, std::string_view removed_text, std::int32_t time
   files::StoreI32(rec.data() + kTimeStampOffset, time_stamp);
 }
 
-void ClearCounts() {
-  TotalEntries = 0;
-  RemovedEntries = 0;
+void ClearCounts(PackState& s) {
+  s.TotalEntries = 0;
+  s.RemovedEntries = 0;
 }
 
 bool ConfirmPack() {
@@ -92,120 +178,147 @@ bool ConfirmPack() {
   console::WriteLine("your shortmsg.dat file?  Press Y to continue or any other");
   console::WriteLine("to abort the packing");
   console::WaitForKey();
-  std::uint8_t key = console::ReadKey();
-  if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - ('a' - 'A'));
-  return key == 'Y';
+  return files::UpCase(console::ReadKey()) == 'Y';
 }
 
-void OpenFiles() {
-  console::Check(MessageFile.OpenReadWrite(kDataFile), "open", kDataFile);
-  console::Check(PackedFile.Create(kPackedFile), "create", kPackedFile);
+void OpenFiles(PackState& s) {
+  LockDataFile(s);
+  // Whatever stands under the packed file's name is left over from an
+  // earlier run or put there by someone else: a link, a FIFO, a directory.
+  // It goes, and the packed file is made new, so no write follows a link or
+  // lands in another file's data. Locked, it makes a second packer wait on
+  // it once it has become the data file.
+  console::Check(files::RemoveAny(kPackedFile), "create", kPackedFile);
+  console::Check(s.PackedFile.CreateExclusive(kPackedFile), "create", kPackedFile);
+  console::Check(s.PackedFile.Lock(0, 0, File::LockKind::kExclusive), "lock", kPackedFile);
+  // The packed file may replace the data file: it belongs to the board's
+  // owner with the board's permissions from the start.
+  console::Check(s.PackedFile.CopyOwnerAndMode(s.MessageFile), "create", kPackedFile);
+  // Entries the host appends meanwhile are never overwritten by ours.
+  console::Check(s.PackedFile.AppendWrites(), "create", kPackedFile);
+  console::Check(s.MessageFile.AppendWrites(), "open", kDataFile);
+  s.OpenedSize = SizeOf(s.MessageFile, kDataFile);
 }
 
-void PackEntries() {
+void PackEntries(PackState& s) {
+  std::size_t filled = 0;  // bytes in the read block; a partial entry at most between reads
+  std::int64_t read = 0;   // bytes of shortmsg.dat read so far
   for (;;) {
-    std::size_t filled = 0;
-    while (filled < g_read_block.size()) {
-      std::size_t got = 0;
-      console::Check(
-          MessageFile.ReadSome(g_read_block.data() + filled, g_read_block.size() - filled, &got),
-          "read", kDataFile);
-      if (got == 0) break;
-      filled += got;
-    }
+    std::size_t got = 0;
+    console::Check(
+        s.MessageFile.ReadSome(g_read_block.data() + filled, g_read_block.size() - filled, &got),
+        "read", kDataFile);
+    filled += got;
+    read += static_cast<std::int64_t>(got);
+    if (got != 0 && filled < g_read_block.size()) continue;
+
     const std::size_t whole = filled - filled % kShortMsgRecSize;
     std::size_t kept = 0;
     for (std::size_t at = 0; at < whole; at += kShortMsgRecSize) {
-      std::memcpy(Entry.data(), g_read_block.data() + at, kShortMsgRecSize);
-      if (IsDeleted(Entry)) {
-        Increment(RemovedEntries);
+      std::memcpy(s.Entry.data(), g_read_block.data() + at, kShortMsgRecSize);
+      if (IsDeleted(s.Entry)) {
+        Increment(s.RemovedEntries);
       } else {
-        std::memcpy(g_write_block.data() + kept, Entry.data(), kShortMsgRecSize);
+        std::memcpy(g_write_block.data() + kept, s.Entry.data(), kShortMsgRecSize);
         kept += kShortMsgRecSize;
       }
-      Increment(TotalEntries);
+      Increment(s.TotalEntries);
     }
     if (kept > 0)
-      console::Check(PackedFile.Write(g_write_block.data(), kept), "write", kPackedFile);
-    // A trailing partial entry: the read of that entry runs past the end.
-    if (filled != whole) console::Check(files::kDiskReadError, "read", kDataFile);
-    if (filled < g_read_block.size()) return;
+      console::Check(s.PackedFile.Write(g_write_block.data(), kept), "write", kPackedFile);
+    std::memmove(g_read_block.data(), g_read_block.data() + whole, filled - whole);
+    filled -= whole;
+    if (got != 0) continue;
+    if (filled == 0) break;
+    // A trailing partial entry: one still being written completes within
+    // the settling time; otherwise the read of that entry runs past the end.
+    if (!GrowsWithinSettleTime(s.MessageFile, kDataFile, read))
+      console::Check(files::kDiskReadError, "read", kDataFile);
   }
-}
-
-void CloseFiles() {
-  console::Check(MessageFile.Close(), "close", kDataFile);
+  s.PassedSize = read;
   // The packed file may become the data file: its contents reach the disk
   // before any rename can give it that name.
-  console::Check(PackedFile.Sync(), "flush", kPackedFile);
-  console::Check(PackedFile.Close(), "close", kPackedFile);
+  console::Check(s.PackedFile.Sync(), "flush", kPackedFile);
 }
 
-void ShowCounts() {
+void ShowCounts(PackState& s) {
   console::WriteLine();
-  console::SetForeground(11);
+  console::SetForeground(console::kLightCyan);
   console::WriteLine("Purge complete.");
-  console::WriteLine("Total records " + std::to_string(TotalEntries));
-  RemovedText = std::to_string(RemovedEntries);
-  console::SetForeground(14);
-  console::WriteLine("Total removed " + RemovedText);
+  console::WriteLine("Total records " + std::to_string(s.TotalEntries));
+  s.RemovedText = std::to_string(s.RemovedEntries);
+  console::SetForeground(console::kYellow);
+  console::WriteLine("Total removed " + s.RemovedText);
 }
 
-void SettleFiles() {
-  if (RemovedEntries == TotalEntries) {
-    console::SetForeground(12);
+void SettleFiles(PackState& s) {
+  if (s.RemovedEntries == s.TotalEntries) {
+    console::SetForeground(console::kLightRed);
     console::WriteLine("The complete file has been purged!");
     // Entries were read and every one was deleted: the empty packed file
     // takes the data file's place like any other pack, so no shortmsg.new
     // is left behind. With no entries at all there is nothing to replace.
-    if (TotalEntries == 0) {
+    if (s.TotalEntries == 0) {
       console::Check(files::Erase(kPackedFile), "erase", kPackedFile);
     } else {
-      KeepBackup();
-      MovePackedIntoPlace();
+      KeepBackup(s);
+      MovePackedIntoPlace(s);
     }
     return;
   }
-  if (RemovedEntries > 0) {
-    console::SetForeground(15);
+  if (s.RemovedEntries > 0) {
+    console::SetForeground(console::kWhite);
     console::WriteLine("Renaming shortmsg.dat to shortmsg.bak (just in case)");
-    KeepBackup();
+    KeepBackup(s);
     console::WriteLine("Renaming temporary file to shortmsg.dat");
-    MovePackedIntoPlace();
+    MovePackedIntoPlace(s);
     console::WriteLine("Erasing temporary file");
   }
-  if (RemovedEntries == 0) console::Check(files::Erase(kPackedFile), "erase", kPackedFile);
+  if (s.RemovedEntries == 0) console::Check(files::Erase(kPackedFile), "erase", kPackedFile);
 }
 
-void AppendNote() {
+void AppendNote(PackState& s) {
   console::WriteLine();
-  console::SetForeground(13);
+  console::SetForeground(console::kLightMagenta);
   console::WriteLine("Now adding note to the end of the data file");
   console::WriteLine("Adding note to Sysop (record number 1) about the purge");
-  console::Check(MessageFile.OpenReadWrite(kDataFile), "open", kDataFile);
+  // The file that bears the data file's name now, still open and locked:
+  // the packed file once it has replaced the data file, else the data file.
+  File& data = s.Replaced ? s.PackedFile : s.MessageFile;
   datetime::DateTimeRec now;
   datetime::CurrentDateTime(now);
-  MakeNote(Entry, RemovedText, datetime::DateTimeToSeconds(now));
-  std::int64_t size = 0;
-  console::Check(MessageFile.Size(&size), "size of", kDataFile);
-  const auto entries = size / static_cast<std::int64_t>(kShortMsgRecSize);
-  console::Check(MessageFile.WriteRecord(entries, Entry.data(), Entry.size()), "write", kDataFile);
-  console::Check(MessageFile.Sync(), "flush", kDataFile);
-  console::Check(MessageFile.Close(), "close", kDataFile);
+  MakeNote(s.Entry, s.RemovedText, datetime::DateTimeToSeconds(now));
+  // The note goes after the last entry, never into one another program is
+  // still writing: a partial entry at the end is waited for, and one that
+  // stays partial is a read past the end.
+  const auto limit = Clock::now() + kSettleLimit;
+  for (std::int64_t size = SizeOf(data, kDataFile);
+       size % static_cast<std::int64_t>(kShortMsgRecSize) != 0; size = SizeOf(data, kDataFile)) {
+    if (!GrowsWithinSettleTime(data, kDataFile, size) || Clock::now() >= limit)
+      console::Check(files::kDiskReadError, "read", kDataFile);
+  }
+  console::Check(data.Write(s.Entry.data(), s.Entry.size()), "write", kDataFile);
+  console::Check(data.Sync(), "flush", kDataFile);
   console::WriteLine("Note added to file!");
 }
 
+void CloseFiles(PackState& s) {
+  console::Check(s.MessageFile.Close(), "close", s.Replaced ? kBackupFile : kDataFile);
+  console::Check(s.PackedFile.Close(), "close", s.Replaced ? kDataFile : kPackedFile);
+}
+
 void Run() {
+  PackState s;
   console::ClearScreen();
-  ClearCounts();
+  ClearCounts(s);
   if (ConfirmPack()) {
-    OpenFiles();
+    OpenFiles(s);
     console::WriteLine("Processing data file to purge deleted entries..stand by");
-    PackEntries();
-    CloseFiles();
-    ShowCounts();
-    SettleFiles();
-    AppendNote();
+    PackEntries(s);
+    ShowCounts(s);
+    SettleFiles(s);
+    AppendNote(s);
+    CloseFiles(s);
   } else {
     console::WriteLine("No packing will be done");
   }

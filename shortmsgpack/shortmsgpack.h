@@ -21,28 +21,45 @@ namespace shortmsgpack {
 // 161    4  TimeStamp: seconds since 1970-01-01 00:00:00 local (signed 32-bit)
 inline constexpr std::size_t kShortMsgRecSize = 165;
 inline constexpr std::size_t kRecipientOffset = 0;
+inline constexpr std::size_t kRecipientWidth = 4;
 inline constexpr std::size_t kMessageTextOffset = 4;
 inline constexpr std::size_t kMessageTextWidth = 156;
 inline constexpr std::size_t kMessageTextCapacity = kMessageTextWidth - 1;
 inline constexpr std::size_t kFlagByteOffset = 160;
+inline constexpr std::size_t kFlagByteWidth = 1;
 inline constexpr std::size_t kTimeStampOffset = 161;
+inline constexpr std::size_t kTimeStampWidth = 4;
+// The fields follow one another without a gap and fill the record.
+static_assert(kRecipientOffset == 0);
+static_assert(kRecipientOffset + kRecipientWidth == kMessageTextOffset);
 static_assert(kMessageTextOffset + kMessageTextWidth == kFlagByteOffset);
-static_assert(kTimeStampOffset + 4 == kShortMsgRecSize);
+static_assert(kFlagByteOffset + kFlagByteWidth == kTimeStampOffset);
+static_assert(kTimeStampOffset + kTimeStampWidth == kShortMsgRecSize);
 
 using ShortMsgRec = std::array<std::uint8_t, kShortMsgRecSize>;
-static_assert(sizeof(ShortMsgRec) == kShortMsgRecSize);
 
 inline constexpr std::string_view kDataFile = "shortmsg.dat";
 inline constexpr std::string_view kPackedFile = "shortmsg.new";
 inline constexpr std::string_view kBackupFile = "shortmsg.bak";
 
-// Program state for the one run.
-extern files::File MessageFile;  // shortmsg.dat
-extern files::File PackedFile;   // shortmsg.new
-extern ShortMsgRec Entry;        // the entry buffer; holds the note at the end
-extern std::int16_t TotalEntries;
-extern std::int16_t RemovedEntries;
-extern std::string RemovedText;  // RemovedEntries in decimal, for screen and note
+// Everything one run works on; each step receives it.
+struct PackState {
+  // shortmsg.dat, locked from the pass to the note. Once the packed file has
+  // taken the name, this is the old file (shortmsg.bak), still open so that
+  // entries written into it at the last moment can be carried over.
+  files::File MessageFile;
+  // shortmsg.new, locked too; after the replacement it is shortmsg.dat and
+  // the note is appended through it.
+  files::File PackedFile;
+  ShortMsgRec Entry{};  // the entry buffer; holds the note at the end
+  std::int16_t TotalEntries = 0;
+  std::int16_t RemovedEntries = 0;
+  std::string RemovedText;      // RemovedEntries in decimal, for screen and note
+  std::int64_t OpenedSize = 0;  // bytes of shortmsg.dat when the lock was taken
+  std::int64_t PassedSize = 0;  // bytes of shortmsg.dat in the packed file: passed or carried
+  bool Replaced = false;        // the packed file now bears the data file's name
+  bool BackupIsLink = false;    // shortmsg.bak was made as a second name
+};
 
 std::uint32_t Recipient(const ShortMsgRec& rec);
 // Deleted exactly when all four bytes of Recipient are 0.
@@ -52,21 +69,27 @@ bool IsDeleted(const ShortMsgRec& rec);
 void MakeNote(ShortMsgRec& rec, std::string_view removed_text, std::int32_t time_stamp);
 
 // The steps of the run, in order.
-void ClearCounts();
+void ClearCounts(PackState& s);
 // Asks the question; true when the sysop typed Y or y.
 bool ConfirmPack();
-// Opens shortmsg.dat, then creates shortmsg.new.
-void OpenFiles();
-// Copies the entries that are not deleted to PackedFile and counts them all.
-void PackEntries();
-// Closes the data file, and makes the packed file durable and closes it.
-void CloseFiles();
-void ShowCounts();
+// Opens and locks shortmsg.dat (a second packer at work stops the run with
+// 33), then makes shortmsg.new afresh, whatever stood under that name, and
+// locks it.
+void OpenFiles(PackState& s);
+// Copies the entries that are not deleted to the packed file and counts them
+// all, including entries appended while the pass runs; then makes the packed
+// file durable, since it may become the data file.
+void PackEntries(PackState& s);
+// Shows the counts and makes RemovedText.
+void ShowCounts(PackState& s);
 // Puts the packed file in the data file's place or erases it, as the counts
-// say, printing what it does.
-void SettleFiles();
-// Appends the note after the data file's last whole entry.
-void AppendNote();
+// say, printing what it does; entries that still reached the old file are
+// carried into the new one.
+void SettleFiles(PackState& s);
+// Appends the note after the data file's last entry.
+void AppendNote(PackState& s);
+// Closes both files, which ends their locks.
+void CloseFiles(PackState& s);
 // The whole run, from the question to "Program execusion is done".
 void Run();
 

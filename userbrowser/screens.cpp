@@ -4,7 +4,9 @@
 #include <charconv>
 #include <string>
 
+#include "console/colours.h"
 #include "console/console.h"
+#include "files/ascii.h"
 #include "userbrowser/userbrowser.h"
 
 namespace userbrowser {
@@ -65,23 +67,23 @@ void DrawMarks() {
 void DrawUserScreen() {
   console::ClearScreen();
   MoveTo(1, 10);
-  SetForeground(11);
+  SetForeground(console::kLightCyan);
   Write("User Stats - user #");
   Write(std::to_string(CurrentRecord + 1));
   Write(" of ");
   WriteLine(Number(TotalUsers));
-  SetForeground(14);
+  SetForeground(console::kYellow);
   Write("User Name :");
   WriteLine(UserName(CurrentUser));
   Write("Real Name :");
   WriteLine(RealName(CurrentUser));
   WriteLine("User Status flags (IF X then its set for this user)");
-  SetForeground(15);
+  SetForeground(console::kWhite);
   WriteLine("   [ ] User Locked out             [ ] User deleted");
   WriteLine("   [ ] Trapping user Activity      [ ] Trapping to separate TRAP File");
   WriteLine("   [ ] Auto Chat Trapping          [ ] Separate chat file to trap");
   WriteLine("   [ ] Separate Sysop Log          [ ] Alert sysop when user logs on");
-  SetForeground(10);
+  SetForeground(console::kLightGreen);
   for (const MarkPosition& m : kMarks) {
     if (StatusFlags(CurrentUser) & m.bit) {
       MoveTo(m.column, m.row);
@@ -94,13 +96,9 @@ void DrawUserScreen() {
 
 }  // namespace
 
-std::uint8_t UpCase(std::uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - ('a' - 'A')) : key;
-}
-
 std::uint8_t KeyWait(bool (*accepts)(std::uint8_t key)) {
   for (;;) {
-    std::uint8_t key = UpCase(console::ReadKey());
+    std::uint8_t key = files::UpCase(console::ReadKey());
     if (console::KeyPressed() || accepts(key)) return key;
   }
 }
@@ -153,7 +151,7 @@ std::string FormatPercent(double value) {
 void ShowMainMenu() {
   console::ClearScreen();
   MoveTo(10, 10);
-  SetForeground(14);
+  SetForeground(console::kYellow);
   WriteLine("Users.dat Demo");
   WriteLine("    ** Menu **");
   WriteLine(" A.  Show Users Summary");
@@ -179,30 +177,30 @@ void ShowMainMenu() {
 void ShowUsersSummary() {
   console::ClearScreen();
   MoveTo(10, 10);
-  SetForeground(14);
+  SetForeground(console::kYellow);
   CountUsers();
   WriteLine("Users Summary");
-  SetForeground(11);
+  SetForeground(console::kLightCyan);
   Write("Total number of Users :");
-  SetForeground(15);
+  SetForeground(console::kWhite);
   WriteLine(Number(TotalUsers));
-  SetForeground(11);
+  SetForeground(console::kLightCyan);
   Write("     Total Male Users :");
-  SetForeground(15);
+  SetForeground(console::kWhite);
   Write(Number(MaleUsers) + " ");
-  SetForeground(14);
+  SetForeground(console::kYellow);
   WritePercent(MaleUsers);
-  SetForeground(10);
+  SetForeground(console::kLightGreen);
   WriteLine("% of total users");
-  SetForeground(11);
+  SetForeground(console::kLightCyan);
   Write("   Total Female Users :");
-  SetForeground(15);
+  SetForeground(console::kWhite);
   Write(Number(FemaleUsers) + " ");
-  SetForeground(14);
+  SetForeground(console::kYellow);
   WritePercent(FemaleUsers);
-  SetForeground(10);
+  SetForeground(console::kLightGreen);
   WriteLine("% of total users");
-  SetForeground(12);
+  SetForeground(console::kLightRed);
   WriteLine("Press any key to continue...");
   // The key stays in the buffer: the menu takes it as its choice.
   console::WaitForKey();
@@ -243,7 +241,7 @@ void BrowseUsers() {
 void EditUserFlags() {
   std::uint8_t key;
   do {
-    SetForeground(9);
+    SetForeground(console::kLightBlue);
     for (int i = 0; i < 4; ++i) {
       MoveTo(1, kFlagFirstRow + i);
       Write(static_cast<std::uint8_t>('A' + i));
@@ -253,7 +251,7 @@ void EditUserFlags() {
       Write(".");
     }
     MoveTo(4, 19);
-    SetForeground(14);
+    SetForeground(console::kYellow);
     WriteLine("Enter A-H to toggle the flag on or off for this user, Q to end edit mode");
     key = KeyWait(EditorKey);
     for (const MarkPosition& m : kMarks)

@@ -15,26 +15,34 @@ namespace userbrowser {
 inline constexpr std::string_view kUserFileName = "users.dat";
 
 // Program state for the one run.
-extern files::File UserFile;     // open during the counting pass and the browser
-extern UserRec CurrentUser;      // the one record in memory: reads fill it
-extern std::int16_t TotalUsers;  // records found by the last counting pass
+extern files::File UserFile;      // open during the counting pass and the browser
+extern UserRec CurrentUser;       // the browser's record in memory: reads fill it
+extern std::uint8_t LoadedFlags;  // CurrentUser's StatusFlags as the last read found them
+extern std::int16_t TotalUsers;   // records found by the last counting pass
 extern std::int16_t MaleUsers;
 extern std::int16_t FemaleUsers;    // always TotalUsers - MaleUsers
 extern std::int16_t CurrentRecord;  // the browser's record, from 0
 extern bool QuitRequested;
 
 // --- users.dat ---------------------------------------------------------------
-// Counts every record of users.dat by sex. The file is opened for reading
-// and writing, as the host's files always are, and closed again.
+// Counts every record of users.dat by sex into TotalUsers, MaleUsers and
+// FemaleUsers, reading through a buffer of its own (CurrentUser is left as
+// it is). The file is opened for reading and writing, as the host's files
+// always are, and closed again.
 void CountUsers();
 // Opens users.dat as UserFile for the browser, and closes it.
 void OpenUserFile();
 void CloseUserFile();
-// Reads record n of UserFile into CurrentUser.
+// Reads record n of UserFile into CurrentUser (and its flags into
+// LoadedFlags).
 void ReadUserRecord(std::int16_t n);
-// Saves CurrentUser's status flags over record n, which CurrentUser was read
-// from. Only the flag byte is written: the host may be changing the record's
-// other fields on another node, and those bytes of CurrentUser may be stale.
+// Saves the status flags the sysop toggled in CurrentUser over record n,
+// which CurrentUser was read from. The host may be changing the record on
+// another node meanwhile, so only the flag byte is written, and only the
+// toggled bits of it: under a lock on that byte it is read again and the
+// bits that differ between CurrentUser and LoadedFlags are flipped in the
+// byte as it is now. A record that is gone (the file was shortened) fails
+// with 100 and nothing is written; a lock held elsewhere past the wait, 33.
 void WriteUserRecord(std::int16_t n);
 
 // --- Screens -------------------------------------------------------------------
@@ -50,8 +58,6 @@ void Run();
 // waiting, or when the (upper-cased) code is one the wait accepts. Returns
 // the upper-cased code, accepted or not.
 std::uint8_t KeyWait(bool (*accepts)(std::uint8_t key));
-// Upper-cases a to z only.
-std::uint8_t UpCase(std::uint8_t key);
 // A percentage with two decimals: first taken to 12 significant digits,
 // then rounded half up ("3.13" for 3.125).
 std::string FormatPercent(double value);

@@ -2,7 +2,6 @@
 // and the status-flag write-back.
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "console/console.h"
 #include "userbrowser/userbrowser.h"
@@ -11,6 +10,7 @@ namespace userbrowser {
 
 files::File UserFile;
 UserRec CurrentUser{};
+std::uint8_t LoadedFlags = 0;
 std::int16_t TotalUsers = 0;
 std::int16_t MaleUsers = 0;
 std::int16_t FemaleUsers = 0;
@@ -40,12 +40,11 @@ void CountUsers() {
     Check(UserFile.Read(count_buffer.data(), bytes), "read");
     for (std::size_t at = kSexOffset; at < bytes; at += kUserRecSize)
       male += count_buffer[at] == kMale;
-    std::memcpy(CurrentUser.data(), count_buffer.data() + bytes - kUserRecSize, kUserRecSize);
     total += batch;
   }
   // A trailing partial record: its read runs past the end of the file.
   if (size % static_cast<std::int64_t>(kUserRecSize) != 0)
-    Check(UserFile.Read(CurrentUser.data(), kUserRecSize), "read");
+    Check(UserFile.Read(count_buffer.data(), kUserRecSize), "read");
   TotalUsers = static_cast<std::int16_t>(total);
   MaleUsers = static_cast<std::int16_t>(male);
   FemaleUsers = static_cast<std::int16_t>(total - male);
@@ -58,13 +57,27 @@ void CloseUserFile() { Check(UserFile.Close(), "close"); }
 
 void ReadUserRecord(std::int16_t n) {
   Check(UserFile.ReadRecord(n, CurrentUser.data(), kUserRecSize), "read");
+  LoadedFlags = StatusFlags(CurrentUser);
 }
 
 void WriteUserRecord(std::int16_t n) {
-  Check(UserFile.Seek(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(kUserRecSize) +
-                      static_cast<std::int64_t>(kStatusFlagsOffset)),
-        "write");
-  Check(UserFile.Write(CurrentUser.data() + kStatusFlagsOffset, 1), "write");
+  const std::int64_t record_at = static_cast<std::int64_t>(n) * std::int64_t{kUserRecSize};
+  const std::int64_t flags_at = record_at + std::int64_t{kStatusFlagsOffset};
+  Check(UserFile.Lock(flags_at, kStatusFlagsWidth, files::File::LockKind::kExclusive), "lock");
+  // The record must still be there whole: writing into a shortened file
+  // would leave a hole and a partial record.
+  std::int64_t size = 0;
+  Check(UserFile.Size(&size), "read");
+  if (size < record_at + std::int64_t{kUserRecSize}) Check(files::kDiskReadError, "read");
+  std::uint8_t flags = 0;
+  Check(UserFile.Seek(flags_at), "read");
+  Check(UserFile.Read(&flags, 1), "read");
+  flags ^= static_cast<std::uint8_t>(StatusFlags(CurrentUser) ^ LoadedFlags);
+  Check(UserFile.Seek(flags_at), "write");
+  Check(UserFile.Write(&flags, 1), "write");
+  Check(UserFile.Unlock(flags_at, kStatusFlagsWidth), "write");
+  CurrentUser[kStatusFlagsOffset] = flags;
+  LoadedFlags = flags;
 }
 
 }  // namespace userbrowser

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "files/record.h"
@@ -23,14 +22,25 @@ inline constexpr std::size_t kUserRecSize = 694;
 inline constexpr std::size_t kUserNameOffset = 0;
 inline constexpr std::size_t kUserNameWidth = 37;
 inline constexpr std::size_t kRealNameOffset = 37;
+// RealName and host bytes up to Sex: the host fixes RealName's capacity.
+inline constexpr std::size_t kRealNameAreaWidth = 204;
 inline constexpr std::size_t kSexOffset = 241;
+inline constexpr std::size_t kSexWidth = 1;
+inline constexpr std::size_t kHostBytesAfterSexWidth = 215;
 inline constexpr std::size_t kStatusFlagsOffset = 457;
+inline constexpr std::size_t kStatusFlagsWidth = 1;
+inline constexpr std::size_t kHostBytesAfterFlagsWidth = 236;
+// Each range starts where the one before it ends, and the last ends at the
+// record's end.
+static_assert(kUserNameOffset == 0);
 static_assert(kUserNameOffset + kUserNameWidth == kRealNameOffset);
+static_assert(kRealNameOffset + kRealNameAreaWidth == kSexOffset);
+static_assert(kSexOffset + kSexWidth + kHostBytesAfterSexWidth == kStatusFlagsOffset);
+static_assert(kStatusFlagsOffset + kStatusFlagsWidth + kHostBytesAfterFlagsWidth == kUserRecSize);
 // A length byte of 255 still keeps either text inside the record.
 static_assert(kRealNameOffset + 1 + 255 < kUserRecSize);
 
 using UserRec = std::array<std::uint8_t, kUserRecSize>;
-static_assert(sizeof(UserRec) == kUserRecSize);
 
 inline constexpr std::uint8_t kMale = 'M';
 
@@ -50,10 +60,10 @@ enum StatusFlag : std::uint8_t {
 // then come from the bytes that follow (the start of RealName). Neither text
 // can reach past the record.
 inline std::string_view UserName(const UserRec& rec) {
-  return files::LoadText(std::span<const std::uint8_t>(rec), kUserNameOffset);
+  return files::LoadText(rec, kUserNameOffset);
 }
 inline std::string_view RealName(const UserRec& rec) {
-  return files::LoadText(std::span<const std::uint8_t>(rec), kRealNameOffset);
+  return files::LoadText(rec, kRealNameOffset);
 }
 inline std::uint8_t Sex(const UserRec& rec) { return rec[kSexOffset]; }
 inline std::uint8_t StatusFlags(const UserRec& rec) { return rec[kStatusFlagsOffset]; }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "console/bytescan.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "files/dosfile.h"
 #include "viewer/colour.h"
@@ -21,12 +22,11 @@ std::uint8_t LineCount = 0;
 bool PagingEnabled = true;
 bool AbortEnabled = true;
 bool Aborted = false;
+bool RenderMode = false;
+bool ByteByByteDisplay = false;
 
 namespace {
 
-constexpr std::uint8_t kColourGrey = 7;
-constexpr std::uint8_t kColourLightRed = 12;
-constexpr std::uint8_t kColourWhite = 15;
 
 constexpr std::string_view kBanner = "MSGSHOW 1.1 - display file viewer";
 
@@ -81,26 +81,26 @@ bool AtEnd() {
 
 void ShowBanner() {
   console::WriteLine();
-  WriteLineColoured(kColourWhite, kBanner);
+  WriteLineColoured(console::kWhite, kBanner);
   console::WriteLine();
 }
 
 void ShowUsage() {
-  WriteColoured(kColourLightRed, "USAGE:  ");
-  WriteLineColoured(kColourGrey, "MSGSHOW filename[.msg]");
+  WriteColoured(console::kLightRed, "USAGE:  ");
+  WriteLineColoured(console::kLightGrey, "MSGSHOW filename[.msg]");
 }
 
 void ResolveDisplayFileName() {
-  // Only the first parameter counts. Case is left to the file layer.
-  std::string typed = console::ParamStr(1);
-  std::string with_extension = typed + ".msg";
-  if (FileExists(typed)) {
-    DisplayFileName = typed;
-  } else if (FileExists(with_extension)) {
-    DisplayFileName = with_extension;
-  } else {
-    DisplayFileName = typed;
-  }
+  // Only the first parameter counts.
+  DisplayFileName = ResolveDisplayFileName(console::ParamStr(1));
+}
+
+std::string ResolveDisplayFileName(std::string_view typed) {
+  // Case is left to the file layer.
+  std::string with_extension = std::string(typed) + ".msg";
+  if (FileExists(typed)) return std::string(typed);
+  if (FileExists(with_extension)) return with_extension;
+  return std::string(typed);
 }
 
 void PagePause() {
@@ -121,8 +121,8 @@ void PagePause() {
 void AbortDisplay() {
   TakeKey();
   console::WriteLine();
-  WriteLineColoured(kColourLightRed, "Aborted.");
-  SetForeground(kColourGrey);
+  WriteLineColoured(console::kLightRed, "Aborted.");
+  viewer::SetForeground(console::kLightGrey);
 }
 
 // Bytes that start a code or end the display, and bytes whose presence
@@ -193,19 +193,51 @@ void DisplayLoop() {
   }
 }
 
+void DisplayLoopByteByByte() {
+  while (!AtEnd()) {
+    CurrentChar = ReadChar();
+    switch (CurrentChar) {
+      case kBackquote:
+      case kPipe:
+        HandleColourCode(CurrentChar);
+        break;
+      case kTilde:
+        HandleMacroCode(CurrentChar);
+        break;
+      default:
+        console::Write(CurrentChar);
+        break;
+    }
+    if (PagingEnabled) {
+      if (AtLineEnd()) ++LineCount;
+      if (LineCount == kLinesPerPage) PagePause();
+    }
+    if (AbortEnabled && console::KeyPressed()) Aborted = true;
+    if (Aborted) break;
+  }
+}
+
 void ShowDisplayFile() {
   console::Check(DisplayFile.Open(DisplayFileName), "open", DisplayFileName);
   LineCount = 0;
-  AbortEnabled = true;
-  PagingEnabled = true;
+  AbortEnabled = !RenderMode;
+  PagingEnabled = !RenderMode;
   Aborted = false;
-  DisplayLoop();
+  if (ByteByByteDisplay) {
+    DisplayLoopByteByByte();
+  } else {
+    DisplayLoop();
+  }
   if (Aborted) AbortDisplay();
   console::Check(DisplayFile.Close(), "close", DisplayFileName);
 }
 
 void Run() {
-  InitMacroTable();
+  // Every run starts on a cleared screen, before the configuration file is
+  // looked for.
+  console::ClearScreen();
+  LocateConfigFile();
+  InitMacroTable(ConfigFileName);
   if (console::ParamCount() == 0) {
     ShowBanner();
     console::WriteLine();
@@ -215,8 +247,8 @@ void Run() {
   ResolveDisplayFileName();
   if (!FileExists(DisplayFileName)) {
     ShowBanner();
-    WriteColoured(kColourWhite, DisplayFileName);
-    WriteLineColoured(kColourLightRed, " not found!");
+    WriteColoured(console::kWhite, DisplayFileName);
+    WriteLineColoured(console::kLightRed, " not found!");
     console::WriteLine();
     ShowUsage();
     console::Exit(2);

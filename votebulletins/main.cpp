@@ -2,6 +2,7 @@
 // question in voting.dat.
 #include "console/console.h"
 #include "console/help.h"
+#include "files/dosfile.h"
 #include "votebulletins/votebulletins.h"
 
 namespace {
@@ -27,6 +28,9 @@ constexpr console::ProgramHelp kHelp{
 int main(int argc, char** argv) {
   if (const auto code = console::AnswerHelpOrVersion(argc, argv, kHelp)) return *code;
   console::Init(argc, argv, console::KeyUse::kNoKeys);
+  // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
+  files::SetCancelCheck(console::BreakPending);
+  console::SetExitCleanup(files::RemoveTemporaries);
   votebulletins::Run();
   console::Exit(0);
 }

@@ -2,8 +2,8 @@
 #include "votebulletins/votebulletins.h"
 
 #include <algorithm>
-#include <span>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "files/dosfile.h"
 #include "files/record.h"
@@ -15,12 +15,6 @@ std::array<VoteRec, kSlots> VoteTable{};
 
 namespace {
 
-// A text field read within its own bytes, so a length byte above the
-// field's capacity never reaches into the next field or past the record.
-std::string_view Field(const VoteRec& rec, std::size_t offset, std::size_t width) {
-  return files::LoadText(std::span<const std::uint8_t>(rec).subspan(offset, width), 0);
-}
-
 std::size_t AnswerSlot(int j) {
   return kAnswersOffset + static_cast<std::size_t>(j) * kAnswerSlotSize;
 }
@@ -28,20 +22,18 @@ std::size_t AnswerSlot(int j) {
 }  // namespace
 
 bool InUse(const VoteRec& rec) { return rec[kInUseOffset] != 0; }
-std::string_view Question(const VoteRec& rec) {
-  return Field(rec, kQuestionOffset, kQuestionWidth);
-}
+std::string_view Question(const VoteRec& rec) { return files::LoadText(rec, kQuestionOffset); }
 std::uint16_t Voters(const VoteRec& rec) { return files::LoadU16(rec.data() + kVotersOffset); }
 int AnswerCount(const VoteRec& rec) { return rec[kAnswerCountOffset]; }
 std::string_view AnswerText(const VoteRec& rec, int j) {
-  return Field(rec, AnswerSlot(j), kAnswerTextWidth);
+  return files::LoadText(rec, AnswerSlot(j));
 }
 std::uint16_t AnswerVotes(const VoteRec& rec, int j) {
   return files::LoadU16(rec.data() + AnswerSlot(j) + kAnswerVotesOffset);
 }
 
 std::string BulletinFileName(int slot) {
-  return "Vote" + std::string(1, static_cast<char>(64 + slot)) + ".msg";
+  return "Vote" + std::string(1, static_cast<char>('A' + slot - 1)) + ".msg";
 }
 
 void LoadVotes() {
@@ -89,7 +81,7 @@ void Run() {
   for (int slot = 1; slot <= kSlots; ++slot) {
     if (InUse(VoteTable[static_cast<std::size_t>(slot - 1)])) WriteBulletin(slot);
   }
-  console::SetForeground(14);
+  console::SetForeground(console::kYellow);
   console::WriteLine("Bulletins were generated.  Look for Vote?.msg");
   console::WriteLine("Where ? is a letter from A-T.");
 }

@@ -4,8 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "files/record.h"
 #include "files/textio.h"
@@ -17,6 +23,24 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+// Runs `body` in a child process whose files may not grow past `limit`
+// bytes (a write beyond it fails as on a full disk) and returns its exit
+// code.
+int WithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    struct rlimit rl {
+      limit, limit
+    };
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(200);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 // Runs a test body inside the temporary directory, so relative DOS names
 // resolve there, and goes back afterwards.
@@ -39,8 +63,9 @@ TEST(DosFileTest, OpensWithoutRegardToCase) {
   mkdir("Text", 0755);
   WriteFile("CONFIG.TG", "cfg");
   WriteFile("Text/LastOn.MSG", "msg");
-  const char* names[] = {"config.tg", "Config.tg", "CONFIG.TG", "text\\laston.msg",
-                         "TEXT\\LASTON.MSG", "C:text\\laston.msg", "c:TEXT/laston.MSG"};
+  const char* names[] = {"config.tg",        "Config.tg",        "CONFIG.TG",
+                         "text\\laston.msg", "TEXT\\LASTON.MSG", "C:text\\laston.msg",
+                         "c:TEXT/laston.MSG"};
   for (const char* n : names) {
     File f;
     EXPECT_EQ(f.OpenRead(n), kOk) << n;
@@ -79,7 +104,7 @@ TEST(DosFileTest, ErrorNumbers) {
       {"plain\\file.dat", false, kPathNotFound},  // a file where a directory is expected
       {"sub", false, kAccessDenied},              // a directory where a file is expected
       {"sub", true, kAccessDenied},
-      {"locked", true, kAccessDenied},            // read-only, even for root
+      {"locked", true, kAccessDenied},  // read-only, even for root
       {"locked", false, kOk},
       {"", false, kFileNotFound},
   };
@@ -134,9 +159,16 @@ TEST(DosFileTest, ReadsAndWritesRecords) {
 }
 
 TEST(DosFileTest, FullDiskIsAWriteError) {
-  File f;
-  if (f.OpenReadWrite("/dev/full") != kOk) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(f.Write("x", 1), kDiskWriteError);
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("users.dat", "1234");
+  const int code = WithFileSizeLimit(6, [] {
+    File f;
+    if (f.OpenReadWrite("users.dat") != kOk || f.Seek(4) != kOk) return 1;
+    return f.Write("56789", 5);  // two bytes fit, the rest does not
+  });
+  EXPECT_EQ(code, kDiskWriteError);
+  EXPECT_EQ(ReadFile("users.dat"), "123456");
 }
 
 TEST(DosFileTest, RenameNeverReplaces) {
@@ -185,7 +217,9 @@ TEST(DosFileTest, FileExistsSwallowsErrors) {
 TEST(ByteReaderTest, EndOfFileRules) {
   TempDir dir;
   InDir in(dir.path());
-  WriteFile("f.msg", std::string("a\r\x1a" "b", 4));
+  WriteFile("f.msg", std::string("a\r\x1a"
+                                 "b",
+                                 4));
   ByteReader r;
   ASSERT_EQ(r.Open("F.MSG"), kOk);
   EXPECT_FALSE(r.AtLineEnd());
@@ -193,7 +227,7 @@ TEST(ByteReaderTest, EndOfFileRules) {
   EXPECT_TRUE(r.AtLineEnd());  // carriage return next
   EXPECT_FALSE(r.AtEnd());
   EXPECT_EQ(r.ReadChar(), '\r');
-  EXPECT_TRUE(r.AtEnd());      // 26 next
+  EXPECT_TRUE(r.AtEnd());       // 26 next
   EXPECT_EQ(r.ReadChar(), 26);  // but it is still read like any byte
   EXPECT_FALSE(r.AtEnd());
   EXPECT_EQ(r.ReadChar(), 'b');
@@ -228,11 +262,131 @@ TEST(TextWriterTest, WritesLinesWithCrLf) {
   EXPECT_EQ(ReadFile("out.msg"), "one\r\ntwo");
 }
 
-TEST(TextWriterTest, FullDiskFailsAtFlush) {
-  TextWriter w;
-  if (w.Create("/dev/full") != kOk) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(w.WriteLine("x"), kOk);  // buffered
-  EXPECT_EQ(w.Close(), kDiskWriteError);
+// A full disk fails the writer at the flush; the old file stays whole and
+// the new one is gone.
+TEST(TextWriterTest, FullDiskFailsAtFlushAndKeepsTheOldFile) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("laston.msg", "old");
+  const int code = WithFileSizeLimit(8, [] {
+    TextWriter w;
+    if (w.Create("laston.msg") != kOk || w.WriteLine("far too long a line") != kOk) return 1;
+    return w.Close();
+  });
+  EXPECT_EQ(code, kDiskWriteError);
+  EXPECT_EQ(testsupport::DirectoryContents(dir.path()),
+            (std::map<std::string, std::string>{{"laston.msg", "old"}}));
+}
+
+// Hostile things under a name: a symbolic link to a file elsewhere, a
+// dangling link, a second hard link of another file, a FIFO, a directory.
+// Reading treats anything but a regular file as missing (a directory is
+// refused); writing in place or replacing refuses all of them, at once and
+// without touching what they point to.
+TEST(DosFileTest, HostileNamesAreRefusedAndLeftAlone) {
+  struct Case {
+    const char* kind;
+    int read, read_write, replace;
+  };
+  const Case cases[] = {
+      {"symlink", kOk, kAccessDenied, kAccessDenied},
+      {"dangling", kFileNotFound, kAccessDenied, kAccessDenied},
+      {"hardlink", kOk, kAccessDenied, kAccessDenied},
+      {"fifo", kFileNotFound, kFileNotFound, kAccessDenied},
+      {"directory", kAccessDenied, kAccessDenied, kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    InDir in(dir.path());
+    mkdir("board", 0755);
+    WriteFile("outside", "precious");
+    const std::string kind = c.kind;
+    int made = -1;
+    if (kind == "symlink") made = symlink("../outside", "board/name.dat");
+    if (kind == "dangling") made = symlink("../nowhere", "board/name.dat");
+    if (kind == "hardlink") made = link("outside", "board/name.dat");
+    if (kind == "fifo") made = mkfifo("board/name.dat", 0644);
+    if (kind == "directory") made = mkdir("board/name.dat", 0755);
+    ASSERT_EQ(made, 0);
+    struct stat before;
+    ASSERT_EQ(lstat("board/name.dat", &before), 0);
+
+    File f;
+    EXPECT_EQ(f.OpenRead("board\\NAME.DAT"), c.read);
+    f.Close();
+    EXPECT_EQ(f.OpenReadWrite("board\\name.dat"), c.read_write);
+    EXPECT_EQ(f.Create("board\\name.dat"), c.replace);
+    TextWriter w;
+    EXPECT_EQ(w.Create("board\\name.dat"), c.replace);
+
+    struct stat after;
+    ASSERT_EQ(lstat("board/name.dat", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(ReadFile("outside"), "precious");
+    EXPECT_FALSE(testsupport::FileExists("nowhere"));
+    // Nothing beside the name, no new file left from a replacement.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("board")) ++entries;
+    EXPECT_EQ(entries, 1u);
+  }
+}
+
+// A byte-range lock held by another open file is waited for, then refused
+// with 33; a lock on other bytes, or a shared lock beside a shared one, is
+// granted at once. The holder here is another process, as the host is.
+TEST(DosFileTest, LocksHeldElsewhereFailAfterTheWait) {
+  TempDir dir;
+  InDir in(dir.path());
+  WriteFile("users.dat", std::string(100, 'u'));
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    File h;
+    if (h.OpenReadWrite("users.dat") != kOk || h.Lock(10, 5, File::LockKind::kExclusive) != kOk ||
+        h.Lock(50, 5, File::LockKind::kShared) != kOk)
+      _exit(1);
+    char b = 'r';
+    if (write(ready[1], &b, 1) != 1 || read(done[0], &b, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  char b;
+  ASSERT_EQ(read(ready[0], &b, 1), 1);
+
+  SetLockWait(50);
+  File f;
+  ASSERT_EQ(f.OpenReadWrite("users.dat"), kOk);
+  struct Case {
+    std::int64_t start, length;
+    File::LockKind kind;
+    int result;
+  };
+  const Case cases[] = {
+      {12, 1, File::LockKind::kExclusive, kLockViolation},
+      {0, 0, File::LockKind::kShared, kLockViolation},  // to any end: overlaps
+      {15, 35, File::LockKind::kExclusive, kOk},        // between the two
+      {50, 5, File::LockKind::kShared, kOk},
+      {52, 1, File::LockKind::kExclusive, kLockViolation},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.Lock(c.start, c.length, c.kind), c.result) << c.start << "+" << c.length;
+    if (c.result == kOk) {
+      EXPECT_EQ(f.Unlock(c.start, c.length), kOk);
+    }
+  }
+  b = 'd';
+  ASSERT_EQ(write(done[1], &b, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(status, 0);
+  // Once the holder has gone, the same lock is granted.
+  EXPECT_EQ(f.Lock(12, 1, File::LockKind::kExclusive), kOk);
+  SetLockWait(3000);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 TEST(RecordTest, TextFieldsStayInsideTheRecord) {
@@ -245,7 +399,8 @@ TEST(RecordTest, TextFieldsStayInsideTheRecord) {
   StoreText(rec, 0, 4, "XY");  // later bytes keep their contents
   EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), 8), std::string("\x02XYcdefg"));
   StoreText(rec, 0, 4, "123456");
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), 8), std::string("\x04" "1234efg"));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), 8), std::string("\x04"
+                                                                      "1234efg"));
 }
 
 TEST(RecordTest, LittleEndianIntegers) {

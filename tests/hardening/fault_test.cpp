@@ -2,7 +2,8 @@
 // injected into that one system call): the run ends with the error number
 // on the screen, on standard error and as the exit code, and every file is
 // left as the failure allows: nothing that was not yet written changes, and
-// what was written before the failure stays.
+// what was written before the failure stays. The file lists compared hold
+// hidden files too, so a new file left behind shows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,32 +48,34 @@ std::string WithoutNote(const Files& clean) {
 }
 
 const Fault kFaults[] = {
-    // CALLBUL: the bulletin is created (emptied) before its one write.
-    {"CallbulBulletinWriteDiskFull", hardening::Callbul, "write", "/laston.msg>", 1, "ENOSPC", 101,
+    // CALLBUL: the bulletin is written to a hidden new file beside it, which
+    // takes its name only once complete and flushed; any failure before
+    // that leaves the old bulletin whole and no new file behind.
+    {"CallbulBulletinWriteDiskFull", hardening::Callbul, "write", "/.laston.msg.", 1, "ENOSPC", 101,
      "Runtime error 101 at write laston.msg.",
-     "cannot write DIR/laston.msg: disk write error (DOS error 101)",
-     [](const Files& before, const Files&) { return With(before, "laston.msg", ""); }},
-    {"CallbulBulletinWriteIoError", hardening::Callbul, "write", "/laston.msg>", 1, "EIO", 101,
+     "cannot write DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
+    {"CallbulBulletinWriteIoError", hardening::Callbul, "write", "/.laston.msg.", 1, "EIO", 101,
      "Runtime error 101 at write laston.msg.",
-     "cannot write DIR/laston.msg: disk write error (DOS error 101)",
-     [](const Files& before, const Files&) { return With(before, "laston.msg", ""); }},
-    {"CallbulBulletinCloseIoError", hardening::Callbul, "close", "/laston.msg>", 1, "EIO", 101,
+     "cannot write DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
+    {"CallbulBulletinFlushIoError", hardening::Callbul, "fsync", "/.laston.msg.", 1, "EIO", 101,
      "Runtime error 101 at close laston.msg.",
-     "cannot close DIR/laston.msg: disk write error (DOS error 101)", kAsClean},
+     "cannot close DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
+    {"CallbulBulletinCloseIoError", hardening::Callbul, "close", "/.laston.msg.", 1, "EIO", 101,
+     "Runtime error 101 at close laston.msg.",
+     "cannot close DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
+    {"CallbulBulletinRenameIoError", hardening::Callbul, "rename", "\".laston.msg.", 1, "EIO", 5,
+     "Runtime error 5 at close laston.msg.", "cannot close DIR/laston.msg: access denied (DOS error 5)",
+     kUnchanged},
     // VOTEBUL: the second bulletin fails; the first stays as written, the
-    // third is never begun, slot 4 (not in use) is never touched.
-    {"VotebulSecondBulletinWriteDiskFull", hardening::Votebul, "write", "/VoteB.msg>", 1, "ENOSPC",
+    // second and third as they were, slot 4 (not in use) is never touched.
+    {"VotebulSecondBulletinWriteDiskFull", hardening::Votebul, "write", "/.VoteB.msg.", 1, "ENOSPC",
      101, "Runtime error 101 at write VoteB.msg.",
      "cannot write DIR/VoteB.msg: disk write error (DOS error 101)",
-     [](const Files& before, const Files& clean) {
-       return With(With(before, "VoteA.msg", clean.at("VoteA.msg")), "VoteB.msg", "");
-     }},
-    {"VotebulSecondBulletinCloseIoError", hardening::Votebul, "close", "/VoteB.msg>", 1, "EIO", 101,
+     [](const Files& before, const Files& clean) { return With(before, "VoteA.msg", clean.at("VoteA.msg")); }},
+    {"VotebulSecondBulletinCloseIoError", hardening::Votebul, "close", "/.VoteB.msg.", 1, "EIO", 101,
      "Runtime error 101 at close VoteB.msg.",
      "cannot close DIR/VoteB.msg: disk write error (DOS error 101)",
-     [](const Files& before, const Files& clean) {
-       return With(With(before, "VoteA.msg", clean.at("VoteA.msg")), "VoteB.msg", clean.at("VoteB.msg"));
-     }},
+     [](const Files& before, const Files& clean) { return With(before, "VoteA.msg", clean.at("VoteA.msg")); }},
     // USERVIEW: the flag byte is the only write to users.dat.
     {"UserviewFlagWriteDiskFull", hardening::Userview, "write", "/users.dat>", 1, "ENOSPC", 101,
      "Runtime error 101 at write users.dat.",

@@ -2,8 +2,9 @@
 // strace at every file system call of a run in turn: the program ends by
 // that signal, and every file is in a state the program may leave it in
 // at that step: a data file is either as it was or as the finished run
-// leaves it, never half-rewritten; a bulletin is as it was, emptied by its
-// create, or whole, and bulletins are written in slot order. (The terminal
+// leaves it, never half-rewritten; a bulletin is as it was or whole, never
+// emptied, bulletins are written in slot order, and no new file written for
+// one is left behind. (The terminal
 // side of these signals, the restored mode and colours, is shown by the
 // terminal tests in tmux.) SMPACK's pack is killed at every call by its own
 // crash tests; SIGTERM and SIGHUP do nothing to files that SIGKILL would not.
@@ -47,9 +48,9 @@ std::string OldOrNew(const Files& before, const Files& clean, const Files& now) 
   return "";
 }
 
-// Bulletins, in the order they are written: the first ones whole, then at
-// most one emptied by its create, then the rest as they were; every other
-// file as it was.
+// Bulletins, in the order they are written: the first ones whole, then the
+// rest as they were; every other file as it was, and no file added (a new
+// bulletin not yet in place is removed on the way out).
 std::string BulletinsInOrder(const std::vector<std::string>& bulletins, const Files& before, const Files& clean,
                              const Files& now) {
   if (now.size() != before.size()) return "files were added or removed";
@@ -57,11 +58,7 @@ std::string BulletinsInOrder(const std::vector<std::string>& bulletins, const Fi
   for (const std::string& name : bulletins) {
     const std::string& bytes = now.at(name);
     if (!begun_rest && bytes == clean.at(name)) continue;
-    if (!begun_rest && bytes.empty()) {
-      begun_rest = true;
-      continue;
-    }
-    if (bytes != before.at(name)) return name + " is neither old, emptied nor whole, or out of order";
+    if (bytes != before.at(name)) return name + " is neither old nor whole, or out of order";
     begun_rest = true;
   }
   for (const auto& [name, bytes] : before) {

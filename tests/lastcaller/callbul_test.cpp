@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/hardening/traced.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -52,13 +53,6 @@ struct Caller {
   }
 };
 
-// The filler bytes of a record from offset `from` on.
-std::string Filler(std::size_t from, std::size_t count) {
-  std::string s;
-  for (std::size_t i = from; i < from + count; ++i) s += static_cast<char>('a' + i % 26);
-  return s;
-}
-
 std::string Bulletin(const std::string& user, const std::string& number, const std::string& real,
                      const std::string& from, const std::string& date) {
   const std::string rule = "`0E=-------------------------------------------=\r\n";
@@ -88,6 +82,8 @@ TEST(Callbul, WritesTheEightLinesFromTheFirstRecord) {
     std::string expected;
   };
   const std::string high = "\x80\xB0\xDB\xFE\xFF\x1A\x07|`0A";
+  const Caller long_lengths{1, "R", "U", "L", 86400, 200, 37, 255};
+  const std::string long_bytes = long_lengths.Bytes();
   const std::vector<Case> cases = {
       {"typical, second record ignored",
        {1234, "Real Person", "Handle", "Someplace, XX", 836490600},  // 1996-07-04 14:30
@@ -112,11 +108,12 @@ TEST(Callbul, WritesTheEightLinesFromTheFirstRecord) {
        {1, std::string(36, 'R'), std::string(36, 'U'), std::string(30, 'L'), 86400},
        Bulletin(std::string(36, 'U'), "1", std::string(36, 'R'), std::string(30, 'L'),
                 "User called on Friday January 2, 1970.")},
-      // A length byte above a field's capacity stops at the field's end.
-      {"length bytes past the field",
-       {1, "R", "U", "L", 86400, 200, 37, 255},
-       Bulletin("U" + Filler(43, 35), "1", "R" + Filler(6, 35), "L" + Filler(80, 29),
-                "User called on Friday January 2, 1970.")},
+      // A length byte above a field's capacity takes that many bytes, the
+      // later ones from the fields after it, but stops at the record's end:
+      // 200 from offset 4 gets the 140 left, 255 from offset 78 the 66 left.
+      {"length bytes past the field", long_lengths,
+       Bulletin(long_bytes.substr(42, 37), "1", long_bytes.substr(5, 140),
+                long_bytes.substr(79, 66), "User called on Friday January 2, 1970.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,6 +218,20 @@ TEST(Callbul, UsageScreenWithoutParameter) {
 
 void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
 
+// Runs CALLBUL on the files in `dir` with the first write into the new
+// bulletin failing as on a full disk (injected by strace); nothing when
+// strace cannot run here.
+std::optional<testsupport::RunResult> RunOnFullDisk(const TempDir& dir, const std::string& param) {
+  if (hardening::Strace(nullptr).empty()) return std::nullopt;
+  const hardening::Job job{CALLBUL, {param}, "", DirectoryContents(dir.path())};
+  const int when =
+      hardening::Invocation(hardening::CleanTrace(job), "write", "/." + param + ".msg.");
+  EXPECT_GT(when, 0) << "no write into a new bulletin in a clean run";
+  return hardening::RunTraced(dir, job,
+                              {"-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+                               "inject=write:error=ENOSPC:when=" + std::to_string(when)});
+}
+
 // Each failure: its error number, its message on screen and on stderr, and
 // nothing on disk changed.
 TEST(Callbul, FailuresChangeNothing) {
@@ -229,7 +240,7 @@ TEST(Callbul, FailuresChangeNothing) {
     std::optional<std::string> laston;  // none: no Laston.dat
     bool laston_read_only = false;
     std::string param = "laston";
-    std::string prepare;  // "readonly" old bulletin, "full" bulletin on /dev/full
+    std::string prepare;  // "readonly" old bulletin, "full": an old bulletin, then the disk fills
     int code;
     std::string message;
     std::string err;  // standard error's line after "callbul: ", DIR the board's full path
@@ -264,11 +275,16 @@ TEST(Callbul, FailuresChangeNothing) {
       WriteFile(dir / "Laston.msg", "old bulletin\r\n");
       MakeReadOnly(dir / "Laston.msg");
     }
-    if (c.prepare == "full") {
-      ASSERT_EQ(::symlink("/dev/full", (dir / "laston.msg").c_str()), 0);
-    }
+    if (c.prepare == "full") WriteFile(dir / "laston.msg", "old bulletin\r\n");
     const auto before = DirectoryContents(dir.path());
-    auto r = Callbul(dir, {c.param});
+    testsupport::RunResult r;
+    if (c.prepare == "full") {
+      auto traced = RunOnFullDisk(dir, c.param);
+      if (!traced) continue;  // no strace: the other cases still run
+      r = *traced;
+    } else {
+      r = Callbul(dir, {c.param});
+    }
     EXPECT_EQ(r.exit_code, c.code);
     EXPECT_EQ(r.err, "callbul: " + testsupport::WithDir(c.err, dir) + "\n");
     ASSERT_FALSE(r.snapshots.empty());

@@ -252,6 +252,7 @@ struct FailureCase {
   std::vector<std::string> last_lines;                  // the screen's last lines
   std::string err;  // standard error's line after "smpack: ", DIR the board's full path
   std::function<Files(const std::string& data)> files;  // regular files after the run
+  bool size_limit = false;  // run with a 64 KiB limit on the size of any file written
 };
 
 TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
@@ -330,41 +331,47 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        [](const std::string& data) {
          return Files{{"shortmsg.dat", data}, {"shortmsg.new", ""}, {"shortmsg.bak", "old"}};
        }},
-      {"read-only shortmsg.new",
+      // A stale shortmsg.new is removed before the packed file is made; a
+      // directory with something in it cannot be, and the run stops there.
+      {"directory with files named shortmsg.new",
        live_and_deleted,
        [](const TempDir& d) {
-         WriteFile(d / "shortmsg.new", "keep me");
-         ASSERT_EQ(::chmod((d / "shortmsg.new").c_str(), 0444), 0);
+         ASSERT_EQ(::mkdir((d / "shortmsg.new").c_str(), 0755), 0);
+         WriteFile(d / "shortmsg.new/inside", "keep me");
        },
        5,
        {"to abort the packing", "Runtime error 5 at create shortmsg.new."},
        "cannot create DIR/shortmsg.new: access denied (DOS error 5)",
-       [](const std::string& data) {
-         return Files{{"shortmsg.dat", data}, {"shortmsg.new", "keep me"}};
-       }},
-      {"directory named shortmsg.new",
-       live_and_deleted,
-       [](const TempDir& d) { ASSERT_EQ(::mkdir((d / "shortmsg.new").c_str(), 0755), 0); },
-       5,
-       {"to abort the packing", "Runtime error 5 at create shortmsg.new."},
-       "cannot create DIR/shortmsg.new: access denied (DOS error 5)",
        same},
-      // shortmsg.new on a full device: every write fails with no space left.
+      // The disk fills up while the packed file is written: a file size
+      // limit of 64 KiB (SIGXFSZ ignored, so the write fails with EFBIG)
+      // stops the packed file after its first 65536 bytes.
       {"disk full",
-       live_and_deleted,
-       [](const TempDir& d) { ASSERT_EQ(::symlink("/dev/full", (d / "shortmsg.new").c_str()), 0); },
+       many,
+       nullptr,
        101,
        {"Processing data file to purge deleted entries..stand by",
         "Runtime error 101 at write shortmsg.new."},
        "cannot write DIR/shortmsg.new: disk write error (DOS error 101)",
-       same},
+       [](const std::string& data) {
+         return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data).substr(0, 65536)}};
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     if (!c.data.empty()) WriteFile(dir / "shortmsg.dat", c.data);
     if (c.setup) c.setup(dir);
-    auto r = Smpack(dir, "Y");
+    RunOptions o;
+    o.cwd = dir.path();
+    o.keys = "Y";
+    std::string program = SMPACK;
+    if (c.size_limit) {
+      o.args = {"-c", "ulimit -f 128 && trap '' XFSZ && exec \"$0\"", SMPACK};
+      program = "/bin/sh";
+    }
+    auto r = RunProgram(program, o);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_EQ(r.err, "smpack: " + testsupport::WithDir(c.err, dir) + "\n");
     ASSERT_FALSE(r.snapshots.empty());

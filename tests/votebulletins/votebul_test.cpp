@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/hardening/traced.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -126,6 +127,28 @@ TEST(Votebul, BulletinsByteForByte) {
   }
 }
 
+// A length byte above its field's capacity takes that many bytes, running
+// on into the fields after it, but never past the record's end.
+TEST(Votebul, LongLengthBytesRunOnToTheRecordsEnd) {
+  Question q{1, "Q", 9, {}};
+  for (int j = 1; j <= 15; ++j)
+    q.answers.push_back({"a" + std::to_string(j), static_cast<std::uint16_t>(j)});
+  std::string bytes = q.Bytes();
+  bytes[1] = static_cast<char>(255);              // question: 255 of the 1172 bytes after it
+  const std::size_t last_answer = 166 + 63 * 15;  // answer 15, the record's last text
+  bytes[last_answer] = static_cast<char>(255);    // only 62 bytes are left after it
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (int j = 1; j <= 14; ++j) lines.emplace_back("a" + std::to_string(j), std::to_string(j));
+  lines.emplace_back(bytes.substr(last_answer + 1), "15");
+  ASSERT_EQ(lines.back().first.size(), 62u);
+  TempDir dir;
+  WriteFile(dir / "voting.dat", bytes);
+  auto r = Votebul(dir);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "VoteA.msg"), Bulletin(bytes.substr(2, 255), "9", lines));
+  EXPECT_EQ(ReadFile(dir / "voting.dat"), bytes);
+}
+
 // Slots in use get the file of their letter; an empty slot leaves an old
 // file of its letter alone; an existing file in another case is rewritten
 // in place, not joined by a second one.
@@ -187,6 +210,21 @@ TEST(Votebul, ClosingLinesInYellow) {
   EXPECT_EQ(s.cursor_row, 3);
 }
 
+// Runs VOTEBUL on the files in `dir` with the first write into the new
+// `bulletin` failing as on a full disk (injected by strace); nothing when
+// strace cannot run here.
+std::optional<testsupport::RunResult> RunOnFullDisk(const TempDir& dir,
+                                                    const std::string& bulletin) {
+  if (hardening::Strace(nullptr).empty()) return std::nullopt;
+  const hardening::Job job{VOTEBUL, {}, "", DirectoryContents(dir.path())};
+  const int when =
+      hardening::Invocation(hardening::CleanTrace(job), "write", "/." + bulletin + ".");
+  EXPECT_GT(when, 0) << "no write into a new " << bulletin << " in a clean run";
+  return hardening::RunTraced(dir, job,
+                              {"-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+                               "inject=write:error=ENOSPC:when=" + std::to_string(when)});
+}
+
 // Each failure: its error number and message; bulletins of earlier slots
 // stay written, nothing else on disk changes.
 TEST(Votebul, Failures) {
@@ -194,7 +232,8 @@ TEST(Votebul, Failures) {
     const char* name;
     std::optional<std::string> voting;  // none: no voting.dat
     bool voting_read_only = false;
-    std::string prepare;  // "readonly B": old VoteB.msg read-only; "full A": VoteA.msg on /dev/full
+    std::string
+        prepare;  // "readonly B": old VoteB.msg read-only; "full B": the disk fills at VoteB.msg
     int code;
     std::string message;
     std::string err;  // standard error's line after "votebul: ", DIR the board's full path
@@ -254,11 +293,11 @@ TEST(Votebul, Failures) {
       {"disk full",
        three,
        false,
-       "full A",
+       "full B",
        101,
-       "Runtime error 101 at write VoteA.msg.",
-       "cannot write DIR/VoteA.msg: disk write error (DOS error 101)",
-       {}},
+       "Runtime error 101 at write VoteB.msg.",
+       "cannot write DIR/VoteB.msg: disk write error (DOS error 101)",
+       {"VoteA.msg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,12 +308,17 @@ TEST(Votebul, Failures) {
       WriteFile(dir / "VoteB.msg", "old B\r\n");
       ::chmod((dir / "VoteB.msg").c_str(), 0444);
     }
-    if (c.prepare == "full A") {
-      ASSERT_EQ(::symlink("/dev/full", (dir / "VoteA.msg").c_str()), 0);
-    }
+    if (c.prepare == "full B") WriteFile(dir / "VoteB.msg", "old B\r\n");
     auto expected = DirectoryContents(dir.path());
     for (const std::string& name : c.written) expected[name] = Bulletin("Q", "1", {{"A", "1"}});
-    auto r = Votebul(dir);
+    testsupport::RunResult r;
+    if (c.prepare == "full B") {
+      auto traced = RunOnFullDisk(dir, "VoteB.msg");
+      if (!traced) continue;  // no strace: the other cases still run
+      r = *traced;
+    } else {
+      r = Votebul(dir);
+    }
     EXPECT_EQ(r.exit_code, c.code);
     EXPECT_EQ(r.err, "votebul: " + testsupport::WithDir(c.err, dir) + "\n");
     ASSERT_FALSE(r.snapshots.empty());
