@@ -46,7 +46,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 };
 
 struct Utf8Table {
-  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<std::array<char, kGlyphBytes>, 256> bytes{};
   std::array<std::uint8_t, 256> length{};
 };
 

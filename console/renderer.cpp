@@ -4,9 +4,9 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
-#include "console/bytescan.h"
 #include "console/cp437.h"
 
 namespace console {
@@ -27,13 +27,17 @@ bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
 // A row is handled sixteen cells at a time where every cell gets the same
 // test: whole blocks of flags and cells, no branch per cell.
 constexpr int kLanes = 16;
-constexpr std::array<std::uint8_t, 1> kSend = {1};
 static_assert(kColumns % kLanes == 0);
 using Flags16 = std::uint8_t __attribute__((vector_size(kLanes)));
-// Cells compare eight at a time, each as one 16-bit lane.
+// Cells compare eight at a time, each as one 16-bit lane: the glyph and the
+// attribute at these shifts in it.
 using Cells8 = std::uint16_t __attribute__((vector_size(16)));
 using Flags8 = std::uint8_t __attribute__((vector_size(8)));
 static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
+constexpr int kGlyphShift = std::bit_cast<std::uint16_t>(Cell{1, 0}) == 1 ? 0 : 8;
+constexpr int kAttrShift = 8 - kGlyphShift;
+// The erase key of a cell that is not a written blank.
+constexpr std::uint16_t kNoErase = 0x100;
 
 template <class Block>
 Block Load(const void* p) {
@@ -47,6 +51,50 @@ template <class Mask>
 Flags16 Ones(Mask m) {
   return __builtin_convertvector(m, Flags16) & 1;
 }
+
+// A set of the columns of a row, as bits: column index i (0-based) is bit
+// i % 64 of word i / 64.
+class ColumnSet {
+ public:
+  // Adds the columns from `first` (a multiple of 8) on whose flag, 0 or 1,
+  // is set: eight flags.
+  void Add(int first, Flags8 flags) {
+    std::uint64_t bits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, &flags, sizeof bytes);
+      bits = (bytes * 0x0102040810204080u) >> 56;  // byte k's low bit to bit k
+    } else {
+      for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(flags[k] & 1) << k;
+    }
+    words_[first / 64] |= bits << (first % 64);
+  }
+  // Drops every column from index `end` on.
+  void KeepBelow(int end) {
+    for (int w = 0; w < kWords; ++w) {
+      const int from = end - 64 * w;
+      if (from <= 0) {
+        words_[w] = 0;
+      } else if (from < 64) {
+        words_[w] &= (std::uint64_t{1} << from) - 1;
+      }
+    }
+  }
+  bool Has(int i) const { return i < 64 * kWords && ((words_[i / 64] >> (i % 64)) & 1) != 0; }
+  // The first column in the set from index `from` on, or -1.
+  int NextFrom(int from) const {
+    for (int w = from / 64; w < kWords; ++w) {
+      std::uint64_t m = words_[w];
+      if (w == from / 64) m &= ~std::uint64_t{0} << (from % 64);
+      if (m != 0) return 64 * w + std::countr_zero(m);
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr int kWords = (kColumns + 63) / 64;
+  std::uint64_t words_[kWords] = {};
+};
 
 int ForegroundCode(std::uint8_t attr) {
   int f = Foreground(attr);
@@ -73,6 +121,12 @@ void FrameBuffer::Append(std::string_view s) {
     std::memcpy(bytes_.data() + size_, s.data(), s.size());
   }
   size_ += s.size();
+}
+
+void FrameBuffer::AppendGlyph(std::string_view glyph) {
+  if (kCapacity - size_ < kGlyphBytes) return Append(glyph);
+  std::memcpy(bytes_.data() + size_, glyph.data(), kGlyphBytes);
+  size_ += glyph.size();
 }
 
 void FrameBuffer::Append(char c) {
@@ -316,16 +370,19 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     const bool* written_row = &written(row, 1);
     Cell* shown_row = &shown_[ShownIndex(v, 1)];
     bool* known_row = &shown_known_[ShownIndex(v, 1)];
-    const auto width = static_cast<std::size_t>(visible_columns);
     if (forgotten) {
-      std::fill_n(known_row, kColumns, false);
+      std::memset(known_row, 0, kColumns * sizeof(bool));
       forgotten = false;
     }
     // The cells to send: written, and not known to be shown as they are.
     // Marked in one pass, then visited by search, so the cells a frame does
     // not send cost next to nothing. Sending a cell changes what is known
     // of it and of the blanks it erases, never of the cells after them.
-    std::array<std::uint8_t, kColumns> send;
+    // Beside them, each cell's erase key: its attribute when it is a
+    // written blank, else a value no attribute has; a run of one key is a
+    // stretch of blanks one erase can send.
+    ColumnSet send;
+    std::array<std::uint16_t, kColumns> erase_key;
     for (int i = 0; i < kColumns; i += 8) {
       const Cells8 now = Load<Cells8>(cells + i), before = Load<Cells8>(shown_row + i);
       Flags8 written, known;
@@ -333,19 +390,27 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       std::memcpy(&known, known_row + i, sizeof known);
       const Flags8 same = __builtin_convertvector(now == before, Flags8) & 1;
       const Flags8 flags = written & ~(known & same);
-      std::memcpy(send.data() + i, &flags, sizeof flags);
+      send.Add(i, flags);
+      const Cells8 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
+      const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+      const auto was_written = __builtin_convertvector(written, Cells8) != 0;
+      const Cells8 erasable = __builtin_convertvector(blank & was_written, Cells8);
+      const Cells8 key = (attr & erasable) | (~erasable & kNoErase);
+      std::memcpy(erase_key.data() + i, &key, sizeof key);
     }
+    send.KeepBelow(visible_columns);
     for (int c = 0;;) {
-      // c is the column just done; find the next to send.
-      c += static_cast<int>(
-          FindFirstOf(send.data() + c, width - static_cast<std::size_t>(c), kSend));
-      if (c == visible_columns) break;
+      // c is the column just done; find the next to send. Every cell sent
+      // is written, so it is a blank exactly when it has an erase key.
+      c = send.NextFrom(c);
+      if (c < 0) break;
       ++c;
       const Cell& cell = cells[c - 1];
-      if (IsBlank(cell.ch)) {
+      if (erase_key[static_cast<std::size_t>(c - 1)] != kNoErase) {
+        const std::uint16_t key = erase_key[static_cast<std::size_t>(c - 1)];
         int run = 1;
-        while (c + run <= visible_columns && written_row[c + run - 1] &&
-               IsBlank(cells[c + run - 1].ch) && cells[c + run - 1].attr == cell.attr)
+        while (c + run <= visible_columns &&
+               erase_key[static_cast<std::size_t>(c + run - 1)] == key)
           ++run;
         if (run >= kEraseRun) {
           MoveCursor(c, terminal_row, out);
@@ -366,7 +431,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       // the last column the terminal holds a pending wrap, so the next
       // output goes through an explicit move.
       for (;;) {
-        out.Append(Cp437Utf8(cells[c - 1].ch));
+        out.AppendGlyph(Cp437Utf8(cells[c - 1].ch));
         shown_row[c - 1] = cells[c - 1];
         known_row[c - 1] = true;
         if (c == columns_) {
@@ -374,8 +439,8 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
           break;
         }
         ++cursor_column_;
-        if (c == visible_columns || send[static_cast<std::size_t>(c)] == 0 ||
-            IsBlank(cells[c].ch) || cells[c].attr != attr_)
+        if (!send.Has(c) || erase_key[static_cast<std::size_t>(c)] != kNoErase ||
+            cells[c].attr != attr_)
           break;
         ++c;
       }

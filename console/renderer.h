@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/screen.h"
 
 namespace console {
@@ -19,6 +20,8 @@ class FrameBuffer {
  public:
   static constexpr std::size_t kCapacity = 128 * 1024;  // a full repaint is under 60 KiB
   void Append(std::string_view s);
+  // A glyph as Cp437Utf8 gives it, copied as one word.
+  void AppendGlyph(std::string_view glyph);
   void Append(char c);
   void AppendNumber(int n);
   const char* data() const { return bytes_.data(); }

@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static auto* terminal = new termtest::FakeTerminal(1, 1);
   termtest::FakeTerminal& term = *terminal;
   term.Reset(columns, rows);
+  term.set_check_bytes(false);  // Grammar below checks every frame, more strictly
   renderer.SetGeometry(columns, rows);
   screen.MoveTo(1, renderer.StartAt(start_row));
   renderer.SetTerminalCursor(1, start_row);

@@ -121,14 +121,24 @@ class FakeTerminal {
     bells_ = 0;
     pen_ = FakeCell{U' ', 39, 49, false};
     error_.clear();
-    cells_.assign(static_cast<std::size_t>(columns * rows), FakeCell{});
-    touched_.assign(static_cast<std::size_t>(rows), false);
+    // Copied from a screenful made once: one block copy, not a store a cell.
+    static const std::vector<FakeCell> kLeftByShell(120 * 40);
+    const auto cells = static_cast<std::size_t>(columns * rows);
+    if (cells <= kLeftByShell.size()) {
+      cells_.assign(kLeftByShell.begin(),
+                    kLeftByShell.begin() + static_cast<std::ptrdiff_t>(cells));
+    } else {
+      cells_.assign(cells, FakeCell{});
+    }
+    touched_.assign(static_cast<std::size_t>(rows), 0);
   }
 
   // Feeds bytes the way a terminal with ONLCR output processing gets them.
   void Feed(std::string_view s) {
-    std::string foreign = FindForeignBytes(s);
-    if (!foreign.empty() && error_.empty()) error_ = foreign;
+    if (check_bytes_) {
+      std::string foreign = FindForeignBytes(s);
+      if (!foreign.empty() && error_.empty()) error_ = foreign;
+    }
     for (std::size_t i = 0; i < s.size();) {
       auto b = static_cast<unsigned char>(s[i]);
       if (b == 0x1B) {
@@ -167,9 +177,12 @@ class FakeTerminal {
   int bells() const { return bells_; }
   // Whether anything was drawn on the row, erased or scrolled through it
   // since the last ForgetTouched().
-  bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)]; }
-  void ForgetTouched() { std::fill(touched_.begin(), touched_.end(), false); }
+  bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)] != 0; }
+  void ForgetTouched() { std::fill(touched_.begin(), touched_.end(), std::uint8_t{0}); }
   const std::string& error() const { return error_; }
+  // Off for a caller that checks every byte fed with a stricter grammar of
+  // its own; error() then stays empty.
+  void set_check_bytes(bool check) { check_bytes_ = check; }
 
   // The PC attribute a cell's colours stand for.
   static int PcAttr(const FakeCell& c) {
@@ -272,7 +285,7 @@ class FakeTerminal {
 
   void Touch(int first, int last) {
     for (int r = std::max(first, 1); r <= std::min(last, rows_); ++r)
-      touched_[static_cast<std::size_t>(r - 1)] = true;
+      touched_[static_cast<std::size_t>(r - 1)] = 1;
   }
 
   FakeCell& Cell(int column, int row) {
@@ -293,7 +306,7 @@ class FakeTerminal {
     FakeCell c = pen_;
     c.glyph = glyph;
     Cell(col_, row_) = c;
-    Touch(row_, row_);
+    touched_[static_cast<std::size_t>(row_ - 1)] = 1;
     if (col_ == columns_) {
       wrap_ = true;
     } else {
@@ -326,8 +339,9 @@ class FakeTerminal {
   int bells_ = 0;
   FakeCell pen_{U' ', 39, 49, false};
   std::vector<FakeCell> cells_;
-  std::vector<bool> touched_;
+  std::vector<std::uint8_t> touched_;
   std::string error_;
+  bool check_bytes_ = true;
 };
 
 }  // namespace termtest
