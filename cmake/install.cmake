@@ -35,6 +35,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Programs for the sysop's shell: a display-file viewer, a user-file browser\nand flag editor, a configuration viewer, last-caller and voting bulletin\nwriters, and a short-message file packer, on an 80x25 PC text screen drawn\nin the terminal.")
+  "Programs for the sysop's shell: a display-file viewer, a user-file browser\nand flag editor, a configuration viewer, last-caller and voting bulletin\nwriters, a short-message file packer, on an 80x25 PC text screen drawn in\nthe terminal, and a renderer of display files to ANSI, UTF-8, HTML and PNG.")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -24,6 +24,7 @@ struct ExitCode {
   std::string_view code;
   std::string_view meaning;
   bool interactive_only;
+  bool screen_only = false;  // only programs that draw on the console give it
 };
 
 // The exit codes every program shares; a program's own (the file it reports
@@ -35,7 +36,7 @@ constexpr ExitCode kExitCodes[] = {
     {"69", "no usable terminal, and no headless setting", true},
     {"100", "disk read error: a record read ran past the end of the file", false},
     {"101", "disk write error: a failed or short write (disk full)", false},
-    {"255", "stopped with Ctrl-C (Ctrl-Break)", false},
+    {"255", "stopped with Ctrl-C (Ctrl-Break)", false, true},
     {"128+N", "ended by signal N (143 SIGTERM, 129 SIGHUP), terminal restored", false},
 };
 
@@ -64,7 +65,7 @@ std::string HelpText(const ProgramHelp& help) {
   out += help.files;
   out += "\nEnvironment:\n";
   out += help.environment;
-  out += kSettings;
+  if (help.on_screen) out += kSettings;
   out += "\nExit status:\n";
   AddExitCode(out, "0", "the run finished");
   for (std::string_view line = help.exit_codes; !line.empty();) {
@@ -75,7 +76,9 @@ std::string HelpText(const ProgramHelp& help) {
     line = end == std::string_view::npos ? std::string_view{} : line.substr(end + 1);
   }
   for (const ExitCode& e : kExitCodes) {
-    if (!e.interactive_only || help.interactive) AddExitCode(out, e.code, e.meaning);
+    if (e.interactive_only && !help.interactive) continue;
+    if (e.screen_only && !help.on_screen) continue;
+    AddExitCode(out, e.code, e.meaning);
   }
   return out;
 }

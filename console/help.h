@@ -19,6 +19,7 @@ struct ProgramHelp {
   std::string_view environment;  // variables of this program only, one a line
   std::string_view exit_codes;   // this program's own codes, "N meaning" a line
   bool interactive = false;      // reads keys: needs a terminal or a key script
+  bool on_screen = true;         // draws on the console (its settings and Ctrl-Break apply)
 };
 
 // The whole --help text and the --version line.

@@ -46,10 +46,14 @@ constexpr console::ProgramHelp kHelp{
         "  msgshow.cfg     read: sample values, in the directory named by TG,\n"
         "                  TELEGARD or BBS, or the file --config names\n"
         "  OUT, DIR/*      written: the results\n",
-    .environment = "  TG, TELEGARD, BBS  the directory of msgshow.cfg (the last one set)\n",
+    .environment =
+        "  TG, TELEGARD, BBS  the directory of msgshow.cfg (the last one set)\n"
+        "  SYSOPKIT_CLOCK     a fixed clock for the date and time codes,\n"
+        "                     YYYY-MM-DD HH:MM:SS\n",
     .exit_codes =
         "1 a command line that cannot run (one line says why)\n"
         "2 a display file or the --config file was not found\n",
+    .on_screen = false,
 };
 
 constexpr int kUsageExit = 1;
