@@ -70,6 +70,7 @@ void LoadConfig() {
   console::Check(file.OpenReadWrite(kConfigFile), "open", kConfigFile);
   console::Check(file.Read(Config.data(), Config.size()), "read", kConfigFile);
   console::Check(file.Close(), "close", kConfigFile);
+  BbsNameSet = MenuPathSet = false;
 }
 
 void WriteConfig() {

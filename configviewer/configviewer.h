@@ -127,7 +127,7 @@ std::string VersionText(const ConfigRec& rec);
 void SetBbsName(ConfigRec& rec, std::string_view text);
 void SetMenuPath(ConfigRec& rec, std::string_view text);
 
-// Reads the first 8612 bytes of Config.tg into Config.
+// Reads the first 8612 bytes of Config.tg into Config; no field is set.
 void LoadConfig();
 // Saves the fields set in Config into the existing config.tg: under a lock
 // on the record the record is read again, the length byte and characters

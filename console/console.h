@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,9 +13,20 @@
 
 namespace console {
 
+class Backend;
+
+// Whether the program reads keys. One that does cannot run without a
+// terminal unless the headless backend is asked for (with its key script);
+// one that does not runs headless when no terminal is there.
+enum class KeyUse { kNeedsKeys, kNoKeys };
+
+// The exit code when a program that needs keys finds no usable terminal and
+// no batch setting (a line on standard error says what is missing).
+inline constexpr int kNoTerminalExitCode = 69;
+
 // Picks the backend (settings in the README), installs the signal handlers
 // and takes the command line. Call once, first thing in main().
-void Init(int argc, char** argv);
+void Init(int argc, char** argv, KeyUse keys = KeyUse::kNeedsKeys);
 
 // --- Output ---------------------------------------------------------------
 void Write(std::uint8_t c);
@@ -50,14 +62,6 @@ std::string ReadLine();
 // Waits `ms` milliseconds (skipped by the headless backend).
 void Delay(int ms);
 
-// --- System clock -----------------------------------------------------------
-struct LocalTime {
-  int year, month, day, day_of_week;  // day_of_week 0 = Sunday
-  int hour, minute, second, hundredths;
-};
-// The local date and time, or the fixed clock of SYSOPKIT_CLOCK when set.
-LocalTime Now();
-
 // --- Process ----------------------------------------------------------------
 // Command-line parameters, split at blanks and control characters, 1-based.
 int ParamCount();
@@ -67,20 +71,23 @@ int EnvCount();
 std::string EnvStr(int index);
 
 // --- Ending -----------------------------------------------------------------
-// Writes "Runtime error N at PLACE." and a line end, also on standard error
-// when that is not the screen, and exits with N.
+// Writes "Runtime error N at PLACE." and a line end on the screen and exits
+// with N. When standard error is not the screen it also gets one plain
+// line: the program, what it was doing, the file's full path, the error in
+// words and its number. PLACE is "OP NAME" (the operation, then the file)
+// or, without a blank, what failed.
 [[noreturn]] void RunError(int code, std::string_view place);
 // RunError(code, op + " " + name) when code is not 0.
 void Check(int code, std::string_view op, std::string_view name);
-// Ends the program: last frame drawn, terminal restored.
+// Ends the program: last frame drawn, terminal restored and handed back to
+// the shell on a fresh line below what the program drew.
 [[noreturn]] void Exit(int code);
 
-// Ctrl-Break: set from the SIGINT handler (or the headless script); the next
+// Ctrl-Break (Ctrl-C, or the key script's {break}) is pending: the next
 // console write or key read empties the keyboard buffer, writes "^C" and a
-// line end, and exits with 255.
-void RaiseBreak();
-// True while a Ctrl-Break waits to be acted on. Async-signal-safe; layers
-// below the console (the file layer's waits) poll it to give up at once.
+// line end, and exits with 255. Loops that wait outside the console look
+// at this to end as promptly. Async-signal-safe; layers below the console
+// (the file layer's waits) poll it to give up at once.
 bool BreakPending();
 
 // A function run on every way out of the program (Exit, runtime errors,
@@ -100,5 +107,12 @@ void InitHeadless(std::string_view keys);
 // is stopped first as usual.
 using ExitHook = void (*)(int code);
 void SetExitHook(ExitHook hook);
+
+// --- Rendering into a canvas -----------------------------------------------
+// Starts the console afresh on `backend` with a screen of `rows` rows that
+// grows downward when `grows` (console::Screen): a blank screen, an empty
+// keyboard buffer, no Ctrl-Break pending. No signal handlers are installed
+// and the command line is left as it is.
+void StartOn(std::unique_ptr<Backend> backend, int rows, bool grows);
 
 }  // namespace console

@@ -46,16 +46,16 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 };
 
 struct Utf8Table {
-  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<std::array<char, kGlyphBytes>, 256> bytes{};
   std::array<std::uint8_t, 256> length{};
 };
 
-Utf8Table MakeUtf8Table() {
+constexpr Utf8Table MakeUtf8Table() {
   Utf8Table t;
   for (int b = 0; b < 256; ++b) {
     char32_t cp = kGlyphs[static_cast<std::size_t>(b)];
     auto& out = t.bytes[static_cast<std::size_t>(b)];
-    std::uint8_t n;
+    std::uint8_t n = 0;
     if (cp < 0x80) {
       out[0] = static_cast<char>(cp);
       n = 1;
@@ -74,10 +74,9 @@ Utf8Table MakeUtf8Table() {
   return t;
 }
 
-const Utf8Table& Utf8() {
-  static const Utf8Table table = MakeUtf8Table();
-  return table;
-}
+// Built by the compiler: the renderer looks a glyph up for every cell it
+// sends.
+constexpr Utf8Table kUtf8 = MakeUtf8Table();
 
 const std::unordered_map<char32_t, std::uint8_t>& Reverse() {
   static const auto map = [] {
@@ -96,8 +95,7 @@ const std::unordered_map<char32_t, std::uint8_t>& Reverse() {
 char32_t Cp437ToUnicode(std::uint8_t b) { return kGlyphs[b]; }
 
 std::string_view Cp437Utf8(std::uint8_t b) {
-  const Utf8Table& t = Utf8();
-  return {t.bytes[b].data(), t.length[b]};
+  return {kUtf8.bytes[b].data(), kUtf8.length[b]};
 }
 
 int UnicodeToCp437(char32_t cp) {

@@ -1,6 +1,7 @@
 // Code page 437 glyphs: the byte a PC screen shows as each Unicode character.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +12,10 @@ namespace console {
 // 0x01-0x1F and 0x7F are the PC's graphic glyphs.
 char32_t Cp437ToUnicode(std::uint8_t b);
 
-// UTF-8 text of the glyph for byte b (one to three bytes).
+// UTF-8 text of the glyph for byte b (one to three bytes). The view lies in
+// a table that holds kGlyphBytes bytes for every glyph, so a reader may copy
+// that many at once and keep size() of them.
+inline constexpr std::size_t kGlyphBytes = 4;
 std::string_view Cp437Utf8(std::uint8_t b);
 
 // The code page 437 byte for a code point, or -1 when it has none. Printable

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/backend.h"
-#include "console/console.h"
 #include "console/keyscript.h"
 #include "console/settings.h"
 
@@ -21,7 +20,7 @@ class HeadlessBackend final : public Backend {
   HeadlessBackend(std::string_view keys, std::string_view snapshot_file)
       : keys_(keys), snapshot_file_(snapshot_file) {}
 
-  void Start(Screen& screen, KeyQueue& keys) override {
+  Wait Start(Screen& screen, KeyQueue& keys) override {
     const Settings& s = GetSettings();
     // The start-up attribute is that of the cell under the cursor, blink cleared.
     if (s.start_attr >= 0) screen.set_attr(static_cast<std::uint8_t>(s.start_attr & 0x7F));
@@ -32,20 +31,22 @@ class HeadlessBackend final : public Backend {
       ssize_t ignored = ::write(2, line.data(), line.size());
       (void)ignored;
     }
-    Release(keys);  // the first group is typed ahead
+    // The first group is typed ahead.
+    return Release(keys) ? Wait::kBreak : Wait::kKeys;
   }
 
   void AfterOutput(Screen&) override {}
   void PollKeys(Screen&, KeyQueue&) override {}
   bool Live() const override { return false; }
 
-  bool WaitForKeys(Screen& screen, KeyQueue& keys) override {
+  Wait WaitForKeys(Screen& screen, KeyQueue& keys) override {
     Snapshot(screen, "wait");
     while (keys.empty()) {
-      if (next_ >= groups_.size()) return false;
-      if (Release(keys)) return true;  // Ctrl-Break: the console acts on it
+      // A script that has run out ends the program as Ctrl-Break would.
+      if (next_ >= groups_.size()) return Wait::kBreak;
+      if (Release(keys)) return Wait::kBreak;
     }
-    return true;
+    return Wait::kKeys;
   }
 
   void Sleep(Screen&, int) override {}
@@ -58,7 +59,6 @@ class HeadlessBackend final : public Backend {
     if (next_ >= groups_.size()) return false;
     const KeyGroup& g = groups_[next_++];
     keys.insert(keys.end(), g.keys.begin(), g.keys.end());
-    if (g.ctrl_break) RaiseBreak();
     return g.ctrl_break;
   }
 

@@ -1,104 +1,18 @@
-// Key decoding: the sequence table of the terminals in common use and the
-// state machine that matches input against it.
+// Key decoding: the state machine that matches terminal input against the
+// key table's sequences.
 #include "console/keydecoder.h"
 
-#include <array>
 #include <charconv>
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/keytable.h"
 
 namespace console {
 namespace {
 
-enum class Key : std::uint8_t {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kKeypadEnter,
-};
-
-// PC codes of each key: plain, with Shift, with Ctrl, with Alt. The cursor
-// block gives its plain code with Shift. A code of 0 in `plain` is unused.
-struct PcCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-  bool extended;  // sent as 0 then the code
-};
-
-constexpr std::array<PcCodes, 23> kPcCodes = {{
-    {72, 72, 141, 152, true},   // Up
-    {80, 80, 145, 160, true},   // Down
-    {75, 75, 115, 155, true},   // Left
-    {77, 77, 116, 157, true},   // Right
-    {71, 71, 119, 151, true},   // Home
-    {79, 79, 117, 159, true},   // End
-    {73, 73, 132, 153, true},   // PgUp
-    {81, 81, 118, 161, true},   // PgDn
-    {82, 82, 146, 162, true},   // Insert
-    {83, 83, 147, 163, true},   // Delete
-    {59, 84, 94, 104, true},    // F1
-    {60, 85, 95, 105, true},    // F2
-    {61, 86, 96, 106, true},    // F3
-    {62, 87, 97, 107, true},    // F4
-    {63, 88, 98, 108, true},    // F5
-    {64, 89, 99, 109, true},    // F6
-    {65, 90, 100, 110, true},   // F7
-    {66, 91, 101, 111, true},   // F8
-    {67, 92, 102, 112, true},   // F9
-    {68, 93, 103, 113, true},   // F10
-    {133, 135, 137, 139, true}, // F11
-    {134, 136, 138, 140, true}, // F12
-    {13, 13, 10, 13, false},    // keypad Enter in application mode
-}};
-
-enum Modifier : std::uint8_t { kPlain, kShift, kCtrl, kAlt };
-
-// The bytes after ESC for each key, unmodified. Modified forms (CSI 1;5A,
-// CSI 5;3~, rxvt's CSI 5^ and CSI 5$) are reduced to these first.
-struct Sequence {
-  std::string_view after_esc;
-  Key key;
-  Modifier modifier;
-};
-
-constexpr std::array kSequences = {
-    // Cursor keys: normal (CSI) and application (SS3) mode.
-    Sequence{"[A", Key::kUp, kPlain},     Sequence{"OA", Key::kUp, kPlain},
-    Sequence{"[B", Key::kDown, kPlain},   Sequence{"OB", Key::kDown, kPlain},
-    Sequence{"[C", Key::kRight, kPlain},  Sequence{"OC", Key::kRight, kPlain},
-    Sequence{"[D", Key::kLeft, kPlain},   Sequence{"OD", Key::kLeft, kPlain},
-    // rxvt: Shift-cursor as CSI a..d, Ctrl-cursor as SS3 a..d.
-    Sequence{"[a", Key::kUp, kShift},     Sequence{"Oa", Key::kUp, kCtrl},
-    Sequence{"[b", Key::kDown, kShift},   Sequence{"Ob", Key::kDown, kCtrl},
-    Sequence{"[c", Key::kRight, kShift},  Sequence{"Oc", Key::kRight, kCtrl},
-    Sequence{"[d", Key::kLeft, kShift},   Sequence{"Od", Key::kLeft, kCtrl},
-    // Home and End: xterm (CSI/SS3 H F), VT220 and tmux/screen (1~ 4~),
-    // rxvt (7~ 8~).
-    Sequence{"[H", Key::kHome, kPlain},   Sequence{"OH", Key::kHome, kPlain},
-    Sequence{"[1~", Key::kHome, kPlain},  Sequence{"[7~", Key::kHome, kPlain},
-    Sequence{"[F", Key::kEnd, kPlain},    Sequence{"OF", Key::kEnd, kPlain},
-    Sequence{"[4~", Key::kEnd, kPlain},   Sequence{"[8~", Key::kEnd, kPlain},
-    Sequence{"[2~", Key::kIns, kPlain},   Sequence{"[3~", Key::kDel, kPlain},
-    Sequence{"[5~", Key::kPgUp, kPlain},  Sequence{"[6~", Key::kPgDn, kPlain},
-    // F1-F4: xterm/VTE/tmux (SS3 P..S), modified xterm (CSI 1;m P..S),
-    // rxvt and VT220 (11~..14~), the Linux console (CSI [ A..E for F1-F5).
-    Sequence{"OP", Key::kF1, kPlain},     Sequence{"[P", Key::kF1, kPlain},
-    Sequence{"[11~", Key::kF1, kPlain},   Sequence{"[[A", Key::kF1, kPlain},
-    Sequence{"OQ", Key::kF2, kPlain},     Sequence{"[Q", Key::kF2, kPlain},
-    Sequence{"[12~", Key::kF2, kPlain},   Sequence{"[[B", Key::kF2, kPlain},
-    Sequence{"OR", Key::kF3, kPlain},     Sequence{"[R", Key::kF3, kPlain},
-    Sequence{"[13~", Key::kF3, kPlain},   Sequence{"[[C", Key::kF3, kPlain},
-    Sequence{"OS", Key::kF4, kPlain},     Sequence{"[S", Key::kF4, kPlain},
-    Sequence{"[14~", Key::kF4, kPlain},   Sequence{"[[D", Key::kF4, kPlain},
-    Sequence{"[15~", Key::kF5, kPlain},   Sequence{"[[E", Key::kF5, kPlain},
-    Sequence{"[17~", Key::kF6, kPlain},   Sequence{"[18~", Key::kF7, kPlain},
-    Sequence{"[19~", Key::kF8, kPlain},   Sequence{"[20~", Key::kF9, kPlain},
-    Sequence{"[21~", Key::kF10, kPlain},  Sequence{"[23~", Key::kF11, kPlain},
-    Sequence{"[24~", Key::kF12, kPlain},
-    Sequence{"OM", Key::kKeypadEnter, kPlain},
-};
-
-const Sequence* Lookup(std::string_view after_esc) {
-  for (const Sequence& s : kSequences)
+const KeySequence* Lookup(std::string_view after_esc) {
+  for (const KeySequence& s : kKeySequences)
     if (s.after_esc == after_esc) return &s;
   return nullptr;
 }
@@ -106,18 +20,21 @@ const Sequence* Lookup(std::string_view after_esc) {
 // xterm's modifier parameter is 1 + a bit mask: 1 Shift, 2 Alt, 4 Ctrl,
 // 8 Meta. Alt (or Meta) wins over Ctrl, Ctrl over Shift, as on a PC.
 Modifier FromXtermParameter(int p) {
-  if (p < 1 || p > 16) return kPlain;
+  if (p < 1 || p > 16) return Modifier::kPlain;
   int mask = p - 1;
-  if (mask & (2 | 8)) return kAlt;
-  if (mask & 4) return kCtrl;
-  if (mask & 1) return kShift;
-  return kPlain;
+  if (mask & (2 | 8)) return Modifier::kAlt;
+  if (mask & 4) return Modifier::kCtrl;
+  if (mask & 1) return Modifier::kShift;
+  return Modifier::kPlain;
 }
 
-void Emit(const Sequence& s, Modifier m, KeyQueue& out) {
-  const PcCodes& c = kPcCodes[static_cast<std::size_t>(s.key)];
-  Modifier mod = s.modifier != kPlain ? s.modifier : m;
-  std::uint8_t code = mod == kShift ? c.shift : mod == kCtrl ? c.ctrl : mod == kAlt ? c.alt : c.plain;
+void Emit(const KeySequence& s, Modifier m, KeyQueue& out) {
+  const PcKeyCodes& c = CodesOf(s.key);
+  Modifier mod = s.modifier != Modifier::kPlain ? s.modifier : m;
+  std::uint8_t code = mod == Modifier::kShift  ? c.shift
+                      : mod == Modifier::kCtrl ? c.ctrl
+                      : mod == Modifier::kAlt  ? c.alt
+                                               : c.plain;
   if (c.extended) out.push_back(0);
   out.push_back(code);
 }
@@ -129,7 +46,8 @@ bool ParseParams(std::string_view text, std::vector<int>& params) {
   std::size_t start = 0;
   for (;;) {
     std::size_t end = text.find(';', start);
-    std::string_view piece = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    std::string_view piece =
+        text.substr(start, end == std::string_view::npos ? text.npos : end - start);
     int v = 1;  // an empty parameter is the default, 1
     if (!piece.empty()) {
       auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
@@ -159,10 +77,14 @@ void KeyDecoder::Idle(std::int64_t now_ms, KeyQueue& out) {
   if (state_ == State::kGround || now_ms - started_ms_ < kEscTimeoutMs) return;
   if (state_ == State::kEsc) {
     out.push_back(27);
-  } else if ((state_ == State::kCsi || state_ == State::kSs3) && seq_.size() == 1) {
-    // Esc and then [ or O, typed by hand.
+  } else if (state_ == State::kSs3 && seq_.size() == 1) {
+    // Esc and O with nothing after them: Alt+O, not the start of a sequence.
+    out.push_back(0);
+    out.push_back(AltScanCode('O'));
+  } else if (state_ == State::kCsi && seq_.size() == 1) {
+    // Esc and then [, typed by hand.
     out.push_back(27);
-    out.push_back(static_cast<std::uint8_t>(seq_[0]));
+    out.push_back('[');
   }
   Reset();
 }
@@ -201,6 +123,12 @@ void KeyDecoder::Ground(std::uint8_t b, std::int64_t now_ms, KeyQueue& out) {
 }
 
 void KeyDecoder::Byte(std::uint8_t b, std::int64_t now_ms, KeyQueue& out) {
+  // A key typed after an Esc (or Esc and [ or O) has waited out the timeout
+  // is a key of its own: what waited is complete, as if the terminal had
+  // been found quiet in between.
+  bool waiting_alone = state_ == State::kEsc ||
+                       ((state_ == State::kCsi || state_ == State::kSs3) && seq_.size() == 1);
+  if (waiting_alone && now_ms - started_ms_ >= kEscTimeoutMs) Idle(now_ms, out);
   switch (state_) {
     case State::kGround:
       Ground(b, now_ms, out);
@@ -212,6 +140,11 @@ void KeyDecoder::Byte(std::uint8_t b, std::int64_t now_ms, KeyQueue& out) {
       } else if (b == 'O') {
         state_ = State::kSs3;
         seq_ = "O";
+      } else if (std::uint8_t scan = AltScanCode(static_cast<char>(b)); scan != 0) {
+        // A terminal sends Alt with a key as Esc and the key together.
+        out.push_back(0);
+        out.push_back(scan);
+        Reset();
       } else {
         // Esc followed by anything else is Esc, then that key.
         out.push_back(27);
@@ -269,7 +202,8 @@ void KeyDecoder::Byte(std::uint8_t b, std::int64_t now_ms, KeyQueue& out) {
         if (--utf8_needed_ == 0) {
           std::string glyph = Utf8ToCp437(seq_);
           // A character without a PC byte comes back as '?': dropped.
-          if (glyph.size() == 1 && glyph[0] != '?') out.push_back(static_cast<std::uint8_t>(glyph[0]));
+          if (glyph.size() == 1 && glyph[0] != '?')
+            out.push_back(static_cast<std::uint8_t>(glyph[0]));
           Reset();
         }
         return;
@@ -294,14 +228,14 @@ void KeyDecoder::Finish(KeyQueue& out) {
     report_ = CursorReport{params[0], params[1]};
     return;
   }
-  if (const Sequence* s = Lookup(seq)) {
-    Emit(*s, kPlain, out);
+  if (const KeySequence* s = Lookup(seq)) {
+    Emit(*s, Modifier::kPlain, out);
     return;
   }
   if (seq.size() < 3 || seq[1] == '[') return;  // unknown: dropped
   std::string_view body = std::string_view(seq).substr(1, seq.size() - 2);
   if (!ParseParams(body, params) || params.empty()) return;
-  Modifier mod = kPlain;
+  Modifier mod = Modifier::kPlain;
   std::string base;
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
     // CSI n ; m ~ (xterm) or CSI n ^ / $ / @ (rxvt: Ctrl, Shift, Ctrl-Shift).
@@ -310,7 +244,7 @@ void KeyDecoder::Finish(KeyQueue& out) {
       if (params.size() == 2) mod = FromXtermParameter(params[1]);
     } else {
       if (params.size() != 1) return;
-      mod = final_byte == '$' ? kShift : kCtrl;
+      mod = final_byte == '$' ? Modifier::kShift : Modifier::kCtrl;
     }
     base = std::string(1, intro) + std::to_string(params[0]) + "~";
   } else {
@@ -324,7 +258,7 @@ void KeyDecoder::Finish(KeyQueue& out) {
     }
     base = std::string(1, intro) + final_byte;
   }
-  if (const Sequence* s = Lookup(base); s && s->modifier == kPlain) Emit(*s, mod, out);
+  if (const KeySequence* s = Lookup(base); s && s->modifier == Modifier::kPlain) Emit(*s, mod, out);
 }
 
 }  // namespace console

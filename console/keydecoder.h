@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/backend.h"
+#include "console/keyqueue.h"
 
 namespace console {
 

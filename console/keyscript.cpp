@@ -1,31 +1,13 @@
 // Parser of the headless backend's key script.
 #include "console/keyscript.h"
 
-#include <array>
 #include <cctype>
 #include <utility>
 
+#include "console/keytable.h"
+
 namespace console {
 namespace {
-
-struct NamedKey {
-  std::string_view name;
-  int scan;
-};
-
-// PC scan codes of the extended keys.
-constexpr std::array<NamedKey, 22> kExtendedKeys = {{
-    {"up", 72},   {"down", 80}, {"left", 75}, {"right", 77}, {"home", 71}, {"end", 79},
-    {"pgup", 73}, {"pgdn", 81}, {"ins", 82},  {"del", 83},   {"f1", 59},   {"f2", 60},
-    {"f3", 61},   {"f4", 62},   {"f5", 63},   {"f6", 64},    {"f7", 65},   {"f8", 66},
-    {"f9", 67},   {"f10", 68},  {"f11", 133}, {"f12", 134},
-}};
-
-struct PlainKey {
-  std::string_view name;
-  std::uint8_t code;
-};
-constexpr std::array<PlainKey, 4> kPlainKeys = {{{"enter", 13}, {"esc", 27}, {"bs", 8}, {"tab", 9}}};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -36,10 +18,15 @@ int HexValue(char c) {
 
 }  // namespace
 
+const PcKeyCodes* KeyNamed(std::string_view name) {
+  for (const PcKeyCodes& k : kPcKeys)
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
 int ScanCodeForName(std::string_view name) {
-  for (const auto& k : kExtendedKeys)
-    if (k.name == name) return k.scan;
-  return -1;
+  const PcKeyCodes* k = KeyNamed(name);
+  return k && k->extended ? k->plain : -1;
 }
 
 std::vector<KeyGroup> ParseKeyScript(std::string_view s, std::string* error) {
@@ -56,12 +43,27 @@ std::vector<KeyGroup> ParseKeyScript(std::string_view s, std::string* error) {
     } else if (c == '\\') {
       if (++i >= s.size()) return fail("key script ends in a backslash");
       switch (s[i]) {
-        case 'r': g.keys.push_back(13); break;
-        case 'n': g.keys.push_back(10); break;
-        case 'e': g.keys.push_back(27); break;
-        case 'b': g.keys.push_back(8); break;
-        case 't': g.keys.push_back(9); break;
-        case '\\': case '|': case '{': case '}': g.keys.push_back(static_cast<std::uint8_t>(s[i])); break;
+        case 'r':
+          g.keys.push_back(13);
+          break;
+        case 'n':
+          g.keys.push_back(10);
+          break;
+        case 'e':
+          g.keys.push_back(27);
+          break;
+        case 'b':
+          g.keys.push_back(8);
+          break;
+        case 't':
+          g.keys.push_back(9);
+          break;
+        case '\\':
+        case '|':
+        case '{':
+        case '}':
+          g.keys.push_back(static_cast<std::uint8_t>(s[i]));
+          break;
         case 'x': {
           int hi = i + 1 < s.size() ? HexValue(s[i + 1]) : -1;
           int lo = i + 2 < s.size() ? HexValue(s[i + 2]) : -1;
@@ -84,19 +86,15 @@ std::vector<KeyGroup> ParseKeyScript(std::string_view s, std::string* error) {
         groups.emplace_back();
         continue;
       }
-      bool found = false;
-      for (const auto& k : kPlainKeys) {
-        if (k.name == name) {
-          g.keys.push_back(k.code);
-          found = true;
-        }
-      }
-      if (!found) {
-        int scan = ScanCodeForName(name);
-        if (scan < 0) return fail("unknown key {" + name + "}");
+      if (name.size() == 5 && name.starts_with("alt-") && AltScanCode(name[4]) != 0) {
         g.keys.push_back(0);
-        g.keys.push_back(static_cast<std::uint8_t>(scan));
+        g.keys.push_back(AltScanCode(name[4]));
+        continue;
       }
+      const PcKeyCodes* key = KeyNamed(name);
+      if (!key) return fail("unknown key {" + name + "}");
+      if (key->extended) g.keys.push_back(0);
+      g.keys.push_back(key->plain);
     } else {
       g.keys.push_back(static_cast<std::uint8_t>(c));
     }

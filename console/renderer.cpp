@@ -4,6 +4,7 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -15,14 +16,90 @@ namespace {
 // from bit 0; ANSI counts red, green, blue.
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Bells sent in one frame at most; the rest follow in the next frames.
+constexpr std::uint64_t kMaxBellsPerFrame = 1024;
+
 // A run of at least this many blanks is erased (ECH) rather than written.
 constexpr int kEraseRun = 8;
 
 bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
 
+// A row is handled sixteen cells at a time where every cell gets the same
+// test: whole blocks of flags and cells, no branch per cell.
+constexpr int kLanes = 16;
+static_assert(kColumns % kLanes == 0);
+using Flags16 = std::uint8_t __attribute__((vector_size(kLanes)));
+// Cells compare eight at a time, each as one 16-bit lane: the glyph and the
+// attribute at these shifts in it.
+using Cells8 = std::uint16_t __attribute__((vector_size(16)));
+using Flags8 = std::uint8_t __attribute__((vector_size(8)));
+static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
+constexpr int kGlyphShift = std::bit_cast<std::uint16_t>(Cell{1, 0}) == 1 ? 0 : 8;
+constexpr int kAttrShift = 8 - kGlyphShift;
+// The erase key of a cell that is not a written blank.
+constexpr std::uint16_t kNoErase = 0x100;
+
+template <class Block>
+Block Load(const void* p) {
+  Block b;
+  std::memcpy(&b, p, sizeof b);
+  return b;
+}
+
+// Turns each lane of a comparison (all ones or zero) into 1 or 0.
+template <class Mask>
+Flags16 Ones(Mask m) {
+  return __builtin_convertvector(m, Flags16) & 1;
+}
+
+// A set of the columns of a row, as bits: column index i (0-based) is bit
+// i % 64 of word i / 64.
+class ColumnSet {
+ public:
+  // Adds the columns from `first` (a multiple of 8) on whose flag, 0 or 1,
+  // is set: eight flags.
+  void Add(int first, Flags8 flags) {
+    std::uint64_t bits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, &flags, sizeof bytes);
+      bits = (bytes * 0x0102040810204080u) >> 56;  // byte k's low bit to bit k
+    } else {
+      for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(flags[k] & 1) << k;
+    }
+    words_[first / 64] |= bits << (first % 64);
+  }
+  // Drops every column from index `end` on.
+  void KeepBelow(int end) {
+    for (int w = 0; w < kWords; ++w) {
+      const int from = end - 64 * w;
+      if (from <= 0) {
+        words_[w] = 0;
+      } else if (from < 64) {
+        words_[w] &= (std::uint64_t{1} << from) - 1;
+      }
+    }
+  }
+  bool Has(int i) const { return i < 64 * kWords && ((words_[i / 64] >> (i % 64)) & 1) != 0; }
+  // The first column in the set from index `from` on, or -1.
+  int NextFrom(int from) const {
+    for (int w = from / 64; w < kWords; ++w) {
+      std::uint64_t m = words_[w];
+      if (w == from / 64) m &= ~std::uint64_t{0} << (from % 64);
+      if (m != 0) return 64 * w + std::countr_zero(m);
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr int kWords = (kColumns + 63) / 64;
+  std::uint64_t words_[kWords] = {};
+};
+
 int ForegroundCode(std::uint8_t attr) {
   int f = Foreground(attr);
-  return f < 8 ? 30 + kAnsiOfPc[static_cast<std::size_t>(f)] : 90 + kAnsiOfPc[static_cast<std::size_t>(f - 8)];
+  return f < 8 ? 30 + kAnsiOfPc[static_cast<std::size_t>(f)]
+               : 90 + kAnsiOfPc[static_cast<std::size_t>(f - 8)];
 }
 
 int BackgroundCode(std::uint8_t attr, bool ice) {
@@ -34,8 +111,22 @@ int BackgroundCode(std::uint8_t attr, bool ice) {
 
 void FrameBuffer::Append(std::string_view s) {
   if (s.size() > kCapacity - size_) return;  // cannot happen: a frame is bounded
-  std::memcpy(bytes_.data() + size_, s.data(), s.size());
+  // Glyphs and sequence heads are a few bytes: copied as one word where
+  // there is room for it, not by a call.
+  if (s.size() <= 4 && kCapacity - size_ >= 4) {
+    char word[4] = {};
+    for (std::size_t i = 0; i < s.size(); ++i) word[i] = s[i];
+    std::memcpy(bytes_.data() + size_, word, 4);
+  } else {
+    std::memcpy(bytes_.data() + size_, s.data(), s.size());
+  }
   size_ += s.size();
+}
+
+void FrameBuffer::AppendGlyph(std::string_view glyph) {
+  if (kCapacity - size_ < kGlyphBytes) return Append(glyph);
+  std::memcpy(bytes_.data() + size_, glyph.data(), kGlyphBytes);
+  size_ += glyph.size();
 }
 
 void FrameBuffer::Append(char c) {
@@ -84,7 +175,7 @@ void Renderer::SetTerminalCursor(int terminal_column, int terminal_row) {
 }
 
 void Renderer::Invalidate() {
-  for (Shown& s : shown_) s.known = false;
+  ForgetAllRows();
   cursor_known_ = false;
   attr_known_ = false;
 }
@@ -100,13 +191,22 @@ void Renderer::UpdateWritten(const Screen& screen, int scrolls, bool* all_dirty)
   *all_dirty = screen.any_dirty();
   if (!screen.any_dirty()) return;
   for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) {
-      if (screen.dirty(c, r)) {
-        written(r, c) = true;
-      } else {
-        *all_dirty = false;
-      }
+    if (!screen.row_dirty(r)) {
+      *all_dirty = false;
+      continue;
     }
+    const std::uint8_t* damage = screen.row_damage(r);
+    bool* written_row = &written(r, 1);
+    Flags16 clean{};
+    for (int i = 0; i < kColumns; i += kLanes) {
+      const Flags16 dirty = Ones(Load<Flags16>(damage + i) != 0);
+      const Flags16 written = Load<Flags16>(written_row + i) | dirty;
+      std::memcpy(written_row + i, &written, sizeof written);
+      clean |= dirty ^ 1;
+    }
+    std::uint64_t any_clean[2];
+    std::memcpy(any_clean, &clean, sizeof any_clean);
+    if ((any_clean[0] | any_clean[1]) != 0) *all_dirty = false;
   }
 }
 
@@ -125,7 +225,7 @@ void Renderer::ScrollTerminal(int lines, FrameBuffer& out) {
   int count = lines < 0 ? -lines : lines;
   if (count >= visible) {
     // Everything shown moves out of view: a repaint is as cheap.
-    for (Shown& s : shown_) s.known = false;
+    ForgetAllRows();
     return;
   }
   int top = origin_ + 1, bottom = origin_ + visible;
@@ -138,22 +238,38 @@ void Renderer::ScrollTerminal(int lines, FrameBuffer& out) {
     out.Append('r');
     cursor_known_ = false;  // setting margins homes the cursor
   }
-  auto row_at = [&](int v) { return shown_.begin() + v * kColumns; };
+  // Rows of what is shown move with the terminal's, and so do their marks.
+  auto move_rows = [&](int from, int to, int count_rows) {
+    auto at = [](auto& a, int v) { return a.begin() + v * kColumns; };
+    if (to < from) {
+      std::move(at(shown_, from), at(shown_, from + count_rows), at(shown_, to));
+      std::move(at(shown_known_, from), at(shown_known_, from + count_rows), at(shown_known_, to));
+      std::move(forgotten_.begin() + from, forgotten_.begin() + from + count_rows,
+                forgotten_.begin() + to);
+    } else {
+      std::move_backward(at(shown_, from), at(shown_, from + count_rows),
+                         at(shown_, to + count_rows));
+      std::move_backward(at(shown_known_, from), at(shown_known_, from + count_rows),
+                         at(shown_known_, to + count_rows));
+      std::move_backward(forgotten_.begin() + from, forgotten_.begin() + from + count_rows,
+                         forgotten_.begin() + to + count_rows);
+    }
+  };
   if (lines > 0) {
     // Line feeds at the bottom scroll like a stream of text, so the lines
     // that leave go to the terminal's scrollback.
     MoveCursor(1, bottom, out);
     for (int i = 0; i < count; ++i) out.Append('\n');
-    std::move(row_at(count), row_at(visible), row_at(0));
-    std::fill(row_at(visible - count), row_at(visible), Shown{});
+    move_rows(count, 0, visible - count);
+    std::fill(forgotten_.begin() + (visible - count), forgotten_.begin() + visible, true);
   } else {
     MoveCursor(1, top, out);
     out.Append("\x1b[");
     out.AppendNumber(count);
     out.Append('L');
     cursor_known_ = false;
-    std::move_backward(row_at(0), row_at(visible - count), row_at(visible));
-    std::fill(row_at(0), row_at(count), Shown{});
+    move_rows(0, count, visible - count);
+    std::fill(forgotten_.begin(), forgotten_.begin() + count, true);
   }
   if (region) {
     out.Append("\x1b[r");
@@ -205,7 +321,8 @@ void Renderer::SetAttr(std::uint8_t attr, FrameBuffer& out) {
     int changed[3];
     int n = 0;
     if (ForegroundCode(attr) != ForegroundCode(attr_)) changed[n++] = ForegroundCode(attr);
-    if (BackgroundCode(attr, ice_) != BackgroundCode(attr_, ice_)) changed[n++] = BackgroundCode(attr, ice_);
+    if (BackgroundCode(attr, ice_) != BackgroundCode(attr_, ice_))
+      changed[n++] = BackgroundCode(attr, ice_);
     if (!ice_ && Blink(attr) != Blink(attr_)) changed[n++] = Blink(attr) ? 5 : 25;
     if (n > 0) {
       out.Append("\x1b[");
@@ -226,7 +343,7 @@ void Renderer::PlaceCursor(const Screen& screen, int* column, int* row) const {
   *column = std::min(screen.column(), columns_);
 }
 
-void Renderer::Render(Screen& screen, FrameBuffer& out) {
+void Renderer::Render(const Screen& screen, FrameBuffer& out) {
   int scrolls = screen.pending_scrolls();
   bool all_dirty = false;
   UpdateWritten(screen, scrolls, &all_dirty);
@@ -237,7 +354,7 @@ void Renderer::Render(Screen& screen, FrameBuffer& out) {
     // On a tall terminal the program started low down; once it has
     // repainted the whole screen, the screen moves to the top left.
     origin_ = 0;
-    for (Shown& s : shown_) s.known = false;
+    ForgetAllRows();
     lines = 0;
   }
   if (lines != 0) ScrollTerminal(lines, out);
@@ -246,15 +363,54 @@ void Renderer::Render(Screen& screen, FrameBuffer& out) {
   for (int v = 0; v < visible_rows; ++v) {
     int row = view_top_ + v;
     int terminal_row = origin_ + v + 1;
-    for (int c = 1; c <= visible_columns; ++c) {
-      if (!written(row, c)) continue;
-      const Cell& cell = screen.at(c, row);
-      Shown& s = shown(v, c);
-      if (s.known && s.cell == cell) continue;
-      if (IsBlank(cell.ch)) {
+    bool& forgotten = forgotten_[static_cast<std::size_t>(v)];
+    if (!forgotten && !screen.row_dirty(row)) continue;
+    // Column c of the row is at index c - 1 of these.
+    const Cell* cells = screen.row_cells(row);
+    const bool* written_row = &written(row, 1);
+    Cell* shown_row = &shown_[ShownIndex(v, 1)];
+    bool* known_row = &shown_known_[ShownIndex(v, 1)];
+    if (forgotten) {
+      std::memset(known_row, 0, kColumns * sizeof(bool));
+      forgotten = false;
+    }
+    // The cells to send: written, and not known to be shown as they are.
+    // Marked in one pass, then visited by search, so the cells a frame does
+    // not send cost next to nothing. Sending a cell changes what is known
+    // of it and of the blanks it erases, never of the cells after them.
+    // Beside them, each cell's erase key: its attribute when it is a
+    // written blank, else a value no attribute has; a run of one key is a
+    // stretch of blanks one erase can send.
+    ColumnSet send;
+    std::array<std::uint16_t, kColumns> erase_key;
+    for (int i = 0; i < kColumns; i += 8) {
+      const Cells8 now = Load<Cells8>(cells + i), before = Load<Cells8>(shown_row + i);
+      Flags8 written, known;
+      std::memcpy(&written, written_row + i, sizeof written);
+      std::memcpy(&known, known_row + i, sizeof known);
+      const Flags8 same = __builtin_convertvector(now == before, Flags8) & 1;
+      const Flags8 flags = written & ~(known & same);
+      send.Add(i, flags);
+      const Cells8 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
+      const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+      const auto was_written = __builtin_convertvector(written, Cells8) != 0;
+      const Cells8 erasable = __builtin_convertvector(blank & was_written, Cells8);
+      const Cells8 key = (attr & erasable) | (~erasable & kNoErase);
+      std::memcpy(erase_key.data() + i, &key, sizeof key);
+    }
+    send.KeepBelow(visible_columns);
+    for (int c = 0;;) {
+      // c is the column just done; find the next to send. Every cell sent
+      // is written, so it is a blank exactly when it has an erase key.
+      c = send.NextFrom(c);
+      if (c < 0) break;
+      ++c;
+      const Cell& cell = cells[c - 1];
+      if (erase_key[static_cast<std::size_t>(c - 1)] != kNoErase) {
+        const std::uint16_t key = erase_key[static_cast<std::size_t>(c - 1)];
         int run = 1;
-        while (c + run <= visible_columns && written(row, c + run) && IsBlank(screen.at(c + run, row).ch) &&
-               screen.at(c + run, row).attr == cell.attr)
+        while (c + run <= visible_columns &&
+               erase_key[static_cast<std::size_t>(c + run - 1)] == key)
           ++run;
         if (run >= kEraseRun) {
           MoveCursor(c, terminal_row, out);
@@ -262,32 +418,42 @@ void Renderer::Render(Screen& screen, FrameBuffer& out) {
           out.Append("\x1b[");
           out.AppendNumber(run);
           out.Append('X');
-          for (int k = 0; k < run; ++k) shown(v, c + k) = Shown{screen.at(c + k, row), true};
+          std::copy_n(cells + c - 1, run, shown_row + c - 1);
+          std::fill_n(known_row + c - 1, run, true);
           c += run - 1;
           continue;
         }
       }
       MoveCursor(c, terminal_row, out);
       SetAttr(cell.attr, out);
-      out.Append(Cp437Utf8(cell.ch));
-      s = Shown{cell, true};
-      // At the last column the terminal holds a pending wrap: the next
+      // This glyph, and the ones after it in its colours that go where the
+      // cursor then stands: nothing but the glyphs goes between them. At
+      // the last column the terminal holds a pending wrap, so the next
       // output goes through an explicit move.
-      if (c == columns_) {
-        cursor_known_ = false;
-      } else {
+      for (;;) {
+        out.AppendGlyph(Cp437Utf8(cells[c - 1].ch));
+        shown_row[c - 1] = cells[c - 1];
+        known_row[c - 1] = true;
+        if (c == columns_) {
+          cursor_known_ = false;
+          break;
+        }
         ++cursor_column_;
+        if (!send.Has(c) || erase_key[static_cast<std::size_t>(c)] != kNoErase ||
+            cells[c].attr != attr_)
+          break;
+        ++c;
       }
     }
   }
-  if (screen.bells() != bells_) {
-    out.Append('\a');
-    bells_ = screen.bells();
-  }
+  // One BEL for each bell; a flood of them is spread over frames so a frame
+  // always has room for its cells and cursor.
+  std::uint64_t bells = std::min<std::uint64_t>(screen.bells() - bells_, kMaxBellsPerFrame);
+  for (std::uint64_t i = 0; i < bells; ++i) out.Append('\a');
+  bells_ += bells;
   int column = 1, row = 1;
   PlaceCursor(screen, &column, &row);
   MoveCursor(column, row, out);
-  screen.TakeDamage();
 }
 
 void Renderer::AppendExit(const Screen& screen, FrameBuffer& out) const {
@@ -299,6 +465,32 @@ void Renderer::AppendExit(const Screen& screen, FrameBuffer& out) const {
   out.Append(';');
   out.AppendNumber(column);
   out.Append("H\x1b[?25h");
+}
+
+void Renderer::AppendLeave(const Screen& screen, FrameBuffer& out) const {
+  // Rows the program only cleared to blanks on black do not count as drawn
+  // on, so a program that clears and writes a few lines leaves the shell
+  // below those lines, not at the bottom.
+  const std::uint8_t background_bits = ice_ ? 0xF0 : 0x70;
+  int lowest = 0;
+  for (int r = kRows; r >= 1 && lowest == 0; --r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = screen.at(c, r);
+      if (written_[static_cast<std::size_t>((r - 1) * kColumns + c - 1)] &&
+          (!IsBlank(cell.ch) || (cell.attr & background_bits) != 0)) {
+        lowest = r;
+        break;
+      }
+    }
+  }
+  const int below_cursor = screen.column() > 1 ? screen.row() + 1 : screen.row();
+  const int target = std::max(lowest + 1, below_cursor);
+  const int terminal_row = std::max(1, origin_ + target - view_top_ + 1);
+  out.Append("\x1b[r\x1b[0m\x1b[");
+  out.AppendNumber(std::min(terminal_row, rows_));
+  out.Append(";1H");
+  if (terminal_row > rows_) out.Append('\n');
+  out.Append("\x1b[?25h");
 }
 
 }  // namespace console

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/screen.h"
 
 namespace console {
@@ -19,6 +20,8 @@ class FrameBuffer {
  public:
   static constexpr std::size_t kCapacity = 128 * 1024;  // a full repaint is under 60 KiB
   void Append(std::string_view s);
+  // A glyph as Cp437Utf8 gives it, copied as one word.
+  void AppendGlyph(std::string_view glyph);
   void Append(char c);
   void AppendNumber(int n);
   const char* data() const { return bytes_.data(); }
@@ -56,35 +59,49 @@ class Renderer {
   void Invalidate();
 
   // Appends one frame: terminal scrolls for the model's scrolls, the cells
-  // that differ from what the terminal shows, one bell when the model rang
-  // any, and the cursor at the model's cursor. Takes the model's damage.
-  void Render(Screen& screen, FrameBuffer& out);
+  // that differ from what the terminal shows, a bell for each the model
+  // rang, and the cursor at the model's cursor. The model is only read: once
+  // the frame is written, the caller takes its damage (Screen::TakeDamage).
+  // The screen is the PC's 80x25.
+  void Render(const Screen& screen, FrameBuffer& out);
 
   // Appends what leaves the terminal at exit: the model's current colours,
   // the cursor at the model's cursor and visible. Relies on nothing the
   // renderer believes about the terminal's state.
   void AppendExit(const Screen& screen, FrameBuffer& out) const;
 
+  // Appends what hands the terminal back to the shell, at exit and on a
+  // stop: no scroll margins, the terminal's own colours and attributes
+  // (SGR 0), the cursor visible in column 1 of a fresh line: the row below
+  // the lowest row the program drew on, or below the cursor when that is
+  // lower (the cursor's own row when it stands in column 1). Past the
+  // bottom a line feed scrolls. Relies on nothing the renderer believes
+  // about the terminal's state.
+  void AppendLeave(const Screen& screen, FrameBuffer& out) const;
+
   // The SGR sequence for a PC attribute, from a reset state.
   void AppendFullAttr(std::uint8_t attr, FrameBuffer& out) const;
+
+  // Asks the terminal where its cursor is; the answer arrives as input
+  // (KeyDecoder::ExpectCursorReport).
+  static std::string_view CursorQuery() { return "\x1b[6n"; }
+  // Ends any sequence a frame cut short left unfinished on the terminal
+  // (CAN), so what follows is read afresh.
+  static std::string_view CancelSequence() { return "\x18"; }
 
   int view_top() const { return view_top_; }
   int origin() const { return origin_; }
 
  private:
-  struct Shown {
-    Cell cell;
-    bool known = false;
-  };
-
   int VisibleRows() const { return rows_ < kRows ? rows_ : kRows; }
   int VisibleColumns() const { return columns_ < kColumns ? columns_ : kColumns; }
-  Shown& shown(int view_row, int column) {
-    return shown_[static_cast<std::size_t>(view_row * kColumns + column - 1)];
+  static std::size_t ShownIndex(int view_row, int column) {
+    return static_cast<std::size_t>(view_row * kColumns + column - 1);
   }
   bool& written(int row, int column) {
     return written_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
   }
+  void ForgetAllRows() { forgotten_.fill(true); }
   void UpdateWritten(const Screen& screen, int scrolls, bool* all_dirty);
   void FollowCursor(int cursor_row);
   void ScrollTerminal(int lines, FrameBuffer& out);
@@ -96,8 +113,20 @@ class Renderer {
   int columns_ = kColumns, rows_ = kRows;
   int origin_ = 0;    // terminal rows above the first row shown
   int view_top_ = 1;  // the model row shown on the first visible row
-  // What the terminal shows on visible row v (0-based), column c (1-based).
-  std::array<Shown, kColumns * kRows> shown_{};
+  // What the terminal shows on visible row v (0-based), column c (1-based),
+  // where shown_known_ says it is known (ShownIndex). Kept in the model's
+  // layout, so a row that already shows the model compares in one go.
+  std::array<Cell, kColumns * kRows> shown_{};
+  std::array<bool, kColumns * kRows> shown_known_{};
+  // Visible rows whose shown cells are all unknown, whatever shown_known_
+  // says (cleared when the row is next drawn). With these, a frame visits
+  // only the rows the model changed or the terminal lost: every other row
+  // already shows every cell the program wrote.
+  std::array<bool, kRows> forgotten_ = [] {
+    std::array<bool, kRows> all{};
+    all.fill(true);
+    return all;
+  }();
   // Model cells the program has written since start (they move with scrolls).
   std::array<bool, kColumns * kRows> written_{};
   bool cursor_known_ = false;

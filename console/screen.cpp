@@ -2,12 +2,52 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
+#include "console/bytescan.h"
 #include "console/cp437.h"
 
 namespace console {
+namespace {
 
-Screen::Screen() { cells_.fill(Cell{' ', kDefaultAttr}); }
+constexpr std::array<std::uint8_t, 4> kControls = {7, 8, 10, 13};
+
+// Cells are written as 16-bit words built in registers (a Cell is its two
+// bytes, nothing else), which the compiler turns into wide stores.
+static_assert(sizeof(Cell) == 2);
+
+void FillCells(Cell* to, std::size_t count, Cell cell) {
+  const auto word = std::bit_cast<std::uint16_t>(cell);
+  for (std::size_t k = 0; k < count; ++k) std::memcpy(static_cast<void*>(to + k), &word, sizeof word);
+}
+
+void CopyGlyphs(Cell* to, const std::uint8_t* glyphs, std::size_t count, std::uint8_t attr) {
+  // The attribute's place in the word, and the glyph's, as the Cell lays
+  // them out.
+  const auto attr_only = std::bit_cast<std::uint16_t>(Cell{0, attr});
+  const int glyph_shift = std::bit_cast<std::uint16_t>(Cell{1, 0}) == 1 ? 0 : 8;
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto word = static_cast<std::uint16_t>(attr_only | (glyphs[k] << glyph_shift));
+    std::memcpy(static_cast<void*>(to + k), &word, sizeof word);
+  }
+}
+
+}  // namespace
+
+Screen::Screen(int rows, bool grows)
+    : initial_rows_(std::max(1, rows)), grows_(grows), rows_(initial_rows_) {
+  Reset(initial_rows_);
+}
+
+void Screen::Reset(int rows) {
+  rows_ = rows;
+  std::size_t cells = static_cast<std::size_t>(rows) * kColumns;
+  cells_.assign(cells, Cell{' ', attr_});
+  dirty_.assign(cells, 0);
+  row_dirty_.assign(static_cast<std::size_t>(rows), 0);
+  top_ = 0;
+}
 
 void Screen::Control(std::uint8_t c) {
   switch (c) {
@@ -34,30 +74,21 @@ void Screen::Write(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     std::uint8_t c = bytes[i];
-    if (c <= 13 && ((1u << c) & kControlMask) != 0) {
+    if (IsControl(c)) {
       Control(c);
       ++i;
       continue;
     }
-    // Glyphs up to the next control byte or the end of the row, with the
-    // cursor and attribute held in locals rather than re-read per cell.
+    // Glyphs up to the next control byte or the end of the row: found in
+    // bulk, then copied in one simple loop.
     std::size_t start = row_start_ + static_cast<std::size_t>(column_ - 1);
-    std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
-    std::size_t end = std::min(n, i + room);
-    const std::uint8_t a = attr_;
-    std::size_t k = i;
-    Cell* cell = &cells_[start];
-    while (k < end) {
-      std::uint8_t g = bytes[k];
-      if (g <= 13 && ((1u << g) & kControlMask) != 0) break;
-      *cell++ = Cell{g, a};
-      ++k;
-    }
-    std::size_t written = k - i;
-    std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(start), written, true);
-    any_dirty_ = true;
+    std::size_t room = std::min(n - i, static_cast<std::size_t>(kColumns - column_ + 1));
+    std::size_t written = FindFirstOf(bytes + i, room, kControls);
+    CopyGlyphs(&cells_[start], bytes + i, written, attr_);
+    std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(start), written, std::uint8_t{1});
+    MarkRow();
     column_ += static_cast<int>(written);
-    i = k;
+    i += written;
     if (column_ > kColumns) Wrap();
   }
 }
@@ -68,7 +99,10 @@ void Screen::Wrap() {
 }
 
 void Screen::LineFeed() {
-  if (row_ < kRows) {
+  if (row_ < rows_) {
+    ++row_;
+  } else if (grows_) {
+    GrowTo(rows_ + 1);
     ++row_;
   } else {
     ScrollUp();
@@ -76,37 +110,64 @@ void Screen::LineFeed() {
   SyncRow();
 }
 
+void Screen::GrowTo(int rows) {
+  // A growing canvas never scrolls, so its ring stays at top_ == 0 and new
+  // rows simply go on the end. They count as damage (the renderer must show
+  // them) but not as used: nothing was written there yet.
+  std::size_t old_rows = static_cast<std::size_t>(rows_);
+  rows_ = rows;
+  std::size_t cells = static_cast<std::size_t>(rows) * kColumns;
+  cells_.resize(cells, Cell{' ', attr_});
+  dirty_.resize(cells, 1);
+  row_dirty_.resize(static_cast<std::size_t>(rows), 1);
+  if (static_cast<std::size_t>(rows) > old_rows) any_dirty_ = true;
+}
+
 void Screen::ScrollUp() {
-  // Screen row 1 leaves; its physical row becomes the new row 25.
+  // Screen row 1 leaves; its physical row becomes the new last row.
   std::size_t first = Index(1, 1);
-  top_ = (top_ + 1) % kRows;
-  std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(first), kColumns, Cell{' ', attr_});
-  std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(first), kColumns, true);
+  std::size_t physical = Physical(1);
+  top_ = top_ + 1 == rows_ ? 0 : top_ + 1;
+  FillCells(&cells_[first], kColumns, Cell{' ', attr_});
+  std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(first), kColumns, std::uint8_t{1});
+  row_dirty_[physical] = 1;
   any_dirty_ = true;
+  rows_used_ = rows_;
   ++pending_scrolls_;
 }
 
 void Screen::Clear() {
-  cells_.fill(Cell{' ', attr_});
-  dirty_.fill(true);
+  if (grows_) {
+    Reset(initial_rows_);
+  } else {
+    top_ = 0;  // the content is gone, so where the ring starts does not matter
+    std::fill(cells_.begin(), cells_.end(), Cell{' ', attr_});
+  }
+  std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{1});
+  std::fill(row_dirty_.begin(), row_dirty_.end(), std::uint8_t{1});
   any_dirty_ = true;
+  rows_used_ = 0;
   column_ = 1;
   row_ = 1;
   SyncRow();
 }
 
 void Screen::ClearToEndOfRow() {
-  for (int c = column_; c <= kColumns; ++c) {
-    std::size_t i = Index(c, row_);
-    cells_[i] = Cell{' ', attr_};
-    dirty_[i] = true;
-  }
-  any_dirty_ = true;
+  std::size_t start = row_start_ + static_cast<std::size_t>(column_ - 1);
+  std::size_t count = static_cast<std::size_t>(kColumns - column_ + 1);
+  FillCells(&cells_[start], count, Cell{' ', attr_});
+  std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(start), count, std::uint8_t{1});
+  MarkRow();
 }
 
 void Screen::MoveTo(int column, int row) {
   column_ = std::clamp(column, 1, kColumns);
-  row_ = std::clamp(row, 1, kRows);
+  if (grows_) {
+    row_ = std::max(row, 1);
+    if (row_ > rows_) GrowTo(row_);
+  } else {
+    row_ = std::clamp(row, 1, rows_);
+  }
   SyncRow();
 }
 
@@ -124,20 +185,22 @@ void Screen::SetBackground(std::uint8_t colour) {
 }
 
 void Screen::TakeDamage() {
-  dirty_.fill(false);
+  std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{0});
+  std::fill(row_dirty_.begin(), row_dirty_.end(), std::uint8_t{0});
   any_dirty_ = false;
   pending_scrolls_ = 0;
 }
 
 void Screen::MarkAllDirty() {
-  dirty_.fill(true);
+  std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{1});
+  std::fill(row_dirty_.begin(), row_dirty_.end(), std::uint8_t{1});
   any_dirty_ = true;
 }
 
 std::string Screen::DumpText() const {
   std::string out;
-  out.reserve(kRows * (kColumns * 3 + 1));
-  for (int r = 1; r <= kRows; ++r) {
+  out.reserve(static_cast<std::size_t>(rows_) * (kColumns * 3 + 1));
+  for (int r = 1; r <= rows_; ++r) {
     for (int c = 1; c <= kColumns; ++c) out += Cp437Utf8(at(c, r).ch);
     out += '\n';
   }
@@ -147,8 +210,8 @@ std::string Screen::DumpText() const {
 std::string Screen::DumpAttrs() const {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(kRows * (kColumns * 2 + 1));
-  for (int r = 1; r <= kRows; ++r) {
+  out.reserve(static_cast<std::size_t>(rows_) * (kColumns * 2 + 1));
+  for (int r = 1; r <= rows_; ++r) {
     for (int c = 1; c <= kColumns; ++c) {
       std::uint8_t a = at(c, r).attr;
       out += kHex[a >> 4];

@@ -1,12 +1,14 @@
-// The PC text screen model: 80x25 cells of one character byte and one
-// attribute byte, a cursor and the current attribute. It knows nothing of
-// terminals; renderers read its cells and its damage record.
+// The PC text screen model: 80 columns of cells of one character byte and
+// one attribute byte, a cursor and the current attribute. The default is the
+// PC's 80x25 screen, which scrolls; a growing canvas instead adds a row below
+// the last whenever the text goes past it. It knows nothing of terminals;
+// renderers read its cells and its damage record.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
@@ -27,32 +29,49 @@ constexpr bool Blink(std::uint8_t attr) { return (attr & 0x80) != 0; }
 
 class Screen {
  public:
-  Screen();
+  // A screen of `rows` rows (at least 1). A fixed screen scrolls below its
+  // last row; a growing one appends a blank row there instead, and its cursor
+  // may be moved to any row from 1 down.
+  explicit Screen(int rows = kRows, bool grows = false);
 
   // Writes one byte at the cursor: 7 rings the bell, 8 moves left (not past
   // column 1, erasing nothing), 10 moves down, 13 goes to column 1; every
-  // other byte is drawn as its glyph. Wraps after column 80 and scrolls
-  // below row 25, the new row blank in the current attribute.
+  // other byte is drawn as its glyph. Wraps after column 80 and, below the
+  // last row, scrolls (the new row blank in the current attribute) or grows.
   void Write(std::uint8_t c) {
-    if (c <= 13 && ((1u << c) & kControlMask) != 0) {
+    if (IsControl(c)) {
       Control(c);
       return;
     }
     std::size_t i = row_start_ + static_cast<std::size_t>(column_ - 1);
     cells_[i] = Cell{c, attr_};
-    dirty_[i] = true;
-    any_dirty_ = true;
+    dirty_[i] = 1;
+    MarkRow();
     if (++column_ > kColumns) Wrap();
   }
   void Write(std::string_view text);
   // The same as writing each byte in turn, a row's stretch of glyphs at a time.
   void Write(const std::uint8_t* bytes, std::size_t n);
 
-  void Clear();            // blanks in the current attribute, cursor to 1,1
+  // Whether Write treats the byte as a control rather than a glyph.
+  static constexpr bool IsControl(std::uint8_t c) {
+    return c <= 13 && ((1u << c) & kControlMask) != 0;
+  }
+
+  // Blanks in the current attribute, cursor to 1,1; a growing canvas goes
+  // back to the number of rows it was made with.
+  void Clear();
   void ClearToEndOfRow();  // from the cursor to column 80, cursor stays
-  void MoveTo(int column, int row);  // clamped to the screen
+  // Clamped to the screen; on a growing canvas only the top and the columns
+  // clamp, and the canvas grows to reach a row below its last.
+  void MoveTo(int column, int row);
   int column() const { return column_; }
   int row() const { return row_; }
+  int rows() const { return rows_; }
+  bool grows() const { return grows_; }
+  // The lowest row holding a cell written or cleared since the last Clear
+  // (or since construction); 0 when there is none.
+  int rows_used() const { return rows_used_; }
 
   std::uint8_t attr() const { return attr_; }
   void set_attr(std::uint8_t attr) { attr_ = attr; }
@@ -67,8 +86,14 @@ class Screen {
 
   // Damage record for renderers. Every cell changed since the last
   // TakeDamage() is marked dirty (rows move with the content when the screen
-  // scrolls); scrolls() counts whole-screen scrolls since the last take.
+  // scrolls), and so is its row; scrolls() counts whole-screen scrolls since
+  // the last take.
   bool dirty(int column, int row) const { return dirty_[Index(column, row)]; }
+  bool row_dirty(int row) const { return row_dirty_[Physical(row)] != 0; }
+  // A row's 80 cells and their dirty marks (nonzero when dirty), columns 1
+  // to 80 at indexes 0 to 79, for renderers that walk a row at a time.
+  const Cell* row_cells(int row) const { return &cells_[Physical(row) * kColumns]; }
+  const std::uint8_t* row_damage(int row) const { return &dirty_[Physical(row) * kColumns]; }
   bool any_dirty() const { return any_dirty_; }
   int pending_scrolls() const { return pending_scrolls_; }
   void TakeDamage();
@@ -78,29 +103,50 @@ class Screen {
   // Bells rung since start; a renderer rings the terminal for each new one.
   std::uint64_t bells() const { return bells_; }
 
-  // Whole-screen dumps for tests and snapshots: 25 rows of 80 glyphs as
-  // UTF-8 (code page 437), and 25 rows of 80 two-digit hex attributes.
+  // Whole-screen dumps for tests and snapshots: rows() rows of 80 glyphs as
+  // UTF-8 (code page 437), and rows() rows of 80 two-digit hex attributes.
   std::string DumpText() const;
   std::string DumpAttrs() const;
 
  private:
-  std::size_t Index(int column, int row) const {
-    int physical = (row - 1 + top_) % kRows;
-    return static_cast<std::size_t>(physical * kColumns + (column - 1));
-  }
   static constexpr unsigned kControlMask = (1u << 7) | (1u << 8) | (1u << 10) | (1u << 13);
+  std::size_t Physical(int row) const {
+    int physical = row - 1 + top_;
+    if (physical >= rows_) physical -= rows_;
+    return static_cast<std::size_t>(physical);
+  }
+  std::size_t Index(int column, int row) const {
+    return Physical(row) * kColumns + static_cast<std::size_t>(column - 1);
+  }
   void Control(std::uint8_t c);
   void Wrap();
   void LineFeed();
   void ScrollUp();
-  void SyncRow() { row_start_ = Index(1, row_); }
+  void GrowTo(int rows);
+  void SyncRow() {
+    cursor_physical_ = Physical(row_);
+    row_start_ = cursor_physical_ * kColumns;
+  }
+  // Records that the cursor's row holds a changed cell.
+  void MarkRow() {
+    row_dirty_[cursor_physical_] = 1;
+    any_dirty_ = true;
+    if (row_ > rows_used_) rows_used_ = row_;
+  }
+  void Reset(int rows);
 
-  std::array<Cell, kColumns * kRows> cells_{};
-  std::array<bool, kColumns * kRows> dirty_{};
-  int top_ = 0;  // physical row that holds screen row 1 (a ring of rows)
+  int initial_rows_;
+  bool grows_;
+  int rows_;
+  std::vector<Cell> cells_;
+  std::vector<std::uint8_t> dirty_;      // by cell
+  std::vector<std::uint8_t> row_dirty_;  // by physical row
+  int top_ = 0;                          // physical row that holds screen row 1 (a ring of rows)
+  std::size_t cursor_physical_ = 0;
   std::size_t row_start_ = 0;  // index of the cursor row's first cell
   int column_ = 1;
   int row_ = 1;
+  int rows_used_ = 0;
   std::uint8_t attr_ = kDefaultAttr;
   bool any_dirty_ = false;
   int pending_scrolls_ = 0;

@@ -1,17 +1,10 @@
 // Reading the console settings from the environment.
 #include "console/settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace console {
 namespace {
-
-int GregorianWeekday(int y, int m, int d) {
-  static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (m < 3) y -= 1;
-  return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + d) % 7;
-}
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -25,7 +18,6 @@ Settings Load() {
   if (kind == "terminal") s.console = ConsoleKind::kTerminal;
   s.keys = Env("SYSOPKIT_KEYS");
   s.snapshot_file = Env("SYSOPKIT_SNAPSHOT");
-  s.fixed_clock = ParseClock(Env("SYSOPKIT_CLOCK"));
   std::string attr = Env("SYSOPKIT_ATTR");
   if (!attr.empty()) {
     char* end = nullptr;
@@ -38,17 +30,6 @@ Settings Load() {
 }
 
 }  // namespace
-
-std::optional<LocalTime> ParseClock(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  int y, mo, d, h, mi, sec, hs = 0;
-  int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &hs);
-  if (n < 6) return std::nullopt;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 ||
-      sec > 59 || hs < 0 || hs > 99 || y < 1 || y > 9999)
-    return std::nullopt;
-  return LocalTime{y, mo, d, GregorianWeekday(y, mo, d), h, mi, sec, hs};
-}
 
 const Settings& GetSettings() {
   static const Settings settings = Load();

@@ -1,7 +1,6 @@
 // The environment settings the console layer reads (listed in the README).
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -14,15 +13,11 @@ struct Settings {
   ConsoleKind console = ConsoleKind::kAuto;  // SYSOPKIT_CONSOLE
   std::string keys;                          // SYSOPKIT_KEYS (headless)
   std::string snapshot_file;                 // SYSOPKIT_SNAPSHOT (headless)
-  std::optional<LocalTime> fixed_clock;      // SYSOPKIT_CLOCK
   int start_attr = -1;                       // SYSOPKIT_ATTR, -1 when unset
   bool ice_colours = false;                  // SYSOPKIT_ICE
 };
 
 // Read once from the environment, on first use.
 const Settings& GetSettings();
-
-// Parses "YYYY-MM-DD HH:MM:SS[.hh]"; the day of the week is computed.
-std::optional<LocalTime> ParseClock(const std::string& text);
 
 }  // namespace console

@@ -2,13 +2,19 @@
 // and reads its keyboard. Frames are drawn at most every kFrameMs while
 // output streams and always before a wait; the keyboard is looked at every
 // kKeyCheckMs at most, so the poll after every character of a display costs
-// a counter, now and then a clock read, and rarely a system call.
+// a counter, now and then a clock read, and rarely a system call. Input is
+// read a byte at a time and only when a key is asked for, so keys the
+// program never takes stay in the terminal's queue for whatever runs next.
 #include <signal.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include "console/backend.h"
 #include "console/keydecoder.h"
@@ -19,11 +25,12 @@
 namespace console {
 namespace {
 
-constexpr std::int64_t kFrameMs = 16;      // about 60 frames a second
-constexpr std::int64_t kKeyCheckMs = 2;    // keyboard look-ups while busy
-constexpr int kCallsPerClockRead = 64;     // output or key polls between clock reads
-constexpr int kCursorReportWaitMs = 200;   // a terminal that never answers
-constexpr int kWakeMs = 500;               // a key wait looks up from time to time
+constexpr std::int64_t kFrameMs = 16;     // about 60 frames a second
+constexpr std::int64_t kKeyCheckMs = 2;   // keyboard look-ups while busy
+constexpr int kCallsPerClockRead = 64;    // output or key polls between clock reads
+constexpr int kCursorReportWaitMs = 200;  // a terminal that never answers
+constexpr int kWakeMs = 500;              // a key wait looks up from time to time
+constexpr int kLeaveWriteMs = 1000;       // the last bytes to a terminal that stopped reading
 
 volatile sig_atomic_t g_resized = 0;
 void OnResize(int) { g_resized = 1; }
@@ -36,11 +43,12 @@ std::int64_t NowMs() {
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend() : renderer_(GetSettings().ice_colours) {}
+  explicit TerminalBackend(const volatile sig_atomic_t* break_flag)
+      : break_(break_flag), renderer_(GetSettings().ice_colours) {}
 
   bool Open() { return tty_.Open(); }
 
-  void Start(Screen& screen, KeyQueue& keys) override {
+  Wait Start(Screen& screen, KeyQueue& keys) override {
     screen_ = &screen;
     tty_.EnterRaw();
     struct sigaction sa {};
@@ -62,6 +70,7 @@ class TerminalBackend final : public Backend {
     screen.MoveTo(column, model_row);
     if (report) renderer_.SetTerminalCursor(report->column, report->row);
     last_frame_ = NowMs();
+    return Wait::kKeys;
   }
 
   void AfterOutput(Screen&) override {
@@ -76,60 +85,47 @@ class TerminalBackend final : public Backend {
   void PollKeys(Screen&, KeyQueue& keys) override {
     if (--poll_countdown_ > 0) return;
     poll_countdown_ = kCallsPerClockRead;
-    MoveArrived(keys);
     std::int64_t now = NowMs();
     if (now - last_check_ < kKeyCheckMs) return;
-    CheckInput(now, keys);
+    ReadOneKey(now, keys);
   }
 
-  bool WaitForKeys(Screen&, KeyQueue& keys) override {
-    MoveArrived(keys);
-    if (!keys.empty()) return true;
+  Wait WaitForKeys(Screen&, KeyQueue& keys) override {
     std::int64_t now = NowMs();
+    ReadOneKey(now, keys);
+    if (!keys.empty()) return Wait::kKeys;
     Frame(now);
-    MoveArrived(keys);
     std::int64_t wake = now + kWakeMs;
     while (keys.empty()) {
-      if (gone_) return false;
+      if (gone_) return Wait::kBreak;
       now = NowMs();
-      if (now >= wake) break;  // the console looks for Ctrl-Break and calls again
+      if (now >= wake) return Wait::kAgain;  // the console looks for Ctrl-Break
       Tty::Wait w = tty_.WaitReadable(WaitTimeout(now, wake - now));
       if (w == Tty::Wait::kGone) {
         gone_ = true;
-        return false;
+        return Wait::kBreak;
       }
       if (w == Tty::Wait::kInterrupted) {
-        if (!g_resized) break;  // Ctrl-C: the console acts on it
-        Frame(NowMs());
+        if (*break_) return Wait::kAgain;  // Ctrl-C: the console acts on it
+        Frame(NowMs());                    // a resize or a return from a stop
         continue;
       }
-      CheckInput(NowMs(), keys);
+      ReadOneKey(NowMs(), keys);  // after a time-out, completes a lone Esc
     }
     ReadyForBursts();
-    return true;
+    return Wait::kKeys;
   }
 
   void Sleep(Screen&, int ms) override {
     std::int64_t now = NowMs();
     Frame(now);
     std::int64_t end = now + ms;
-    // Keys that arrive meanwhile are decoded as they come, so their timing
-    // (a lone Esc) is kept.
-    while (!gone_ && (now = NowMs()) < end) {
-      Tty::Wait w = tty_.WaitReadable(WaitTimeout(now, end - now));
-      if (w == Tty::Wait::kGone) {
-        gone_ = true;
-      } else if (w == Tty::Wait::kInterrupted) {
-        if (!g_resized) break;  // Ctrl-C ends the wait
-        Frame(NowMs());
-      } else {
-        CheckInput(NowMs(), arrived_);
-      }
-    }
-    // ReadyForBursts below lets the next poll hand over what arrived.
-    if (gone_) {
-      timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-      nanosleep(&ts, nullptr);
+    // Keys typed meanwhile stay with the terminal until a key read takes
+    // them; sequences arrive whole, so their decoding does not suffer.
+    while (!*break_ && (now = NowMs()) < end) {
+      std::int64_t left = end - now;
+      timespec ts{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+      if (nanosleep(&ts, nullptr) != 0 && errno == EINTR && !*break_) Frame(NowMs());
     }
     ReadyForBursts();
   }
@@ -139,36 +135,61 @@ class TerminalBackend final : public Backend {
     // The last frame repaints everything the program wrote: Ctrl-C makes
     // the terminal driver throw away output still queued, so what the
     // renderer believes is shown may be missing.
+    if (g_resized) {
+      int columns = 0, rows = 0;
+      if (tty_.Size(&columns, &rows)) renderer_.SetGeometry(columns, rows);
+    }
     renderer_.Invalidate();
-    Frame(NowMs());
     frame_.clear();
-    renderer_.AppendExit(screen, frame_);
-    if (!gone_) tty_.WriteAll(frame_.data(), frame_.size());
+    renderer_.Render(screen, frame_);
+    screen.TakeDamage();
+    renderer_.AppendLeave(screen, frame_);
+    // Bounded: a terminal that stopped reading must not hold the exit.
+    const bool sent = !gone_ && tty_.WriteWithin(frame_.data(), frame_.size(), kLeaveWriteMs);
     stopped_ = 1;
-    tty_.Restore(true);
+    tty_.Restore(sent);
     if (winch_installed_) sigaction(SIGWINCH, &old_winch_, nullptr);
   }
 
   // From a signal handler that then ends the process: draws the last frame
-  // (the renderer and its buffer never allocate), puts the cursor at the
-  // model's cursor and restores the terminal's mode. Only write() and
+  // (the renderer and its buffer never allocate), hands the terminal back
+  // as at exit and restores its mode. Only write(), poll(), fcntl() and
   // tcsetattr() are called.
   void EmergencyRestore() override {
     if (stopped_ || !screen_) return;
     stopped_ = 1;
-    if (in_frame_) {
-      // A frame was being written: cancel any sequence it left unfinished.
-      static const char kCancel = '\x18';
-      tty_.WriteAll(&kCancel, 1);
-    }
+    if (suspended_) return;  // already handed back
+    CancelUnfinishedFrame();
     // Everything is drawn again, as in Stop (Ctrl-\\ also throws queued
     // output away).
     renderer_.Invalidate();
     frame_.clear();
     renderer_.Render(*screen_, frame_);
-    renderer_.AppendExit(*screen_, frame_);
-    tty_.WriteAll(frame_.data(), frame_.size());
+    screen_->TakeDamage();
+    renderer_.AppendLeave(*screen_, frame_);
+    const bool sent = tty_.WriteWithin(frame_.data(), frame_.size(), kLeaveWriteMs);
+    tty_.Restore(sent);
+  }
+
+  // From the SIGTSTP handler, before the process stops: the terminal as at
+  // exit, the program's text left on it.
+  void Suspend() override {
+    if (stopped_ || suspended_ || !screen_) return;
+    suspended_ = 1;
+    CancelUnfinishedFrame();
+    leave_.clear();
+    renderer_.AppendLeave(*screen_, leave_);
+    tty_.WriteWithin(leave_.data(), leave_.size(), kLeaveWriteMs);
     tty_.Restore(false);
+  }
+
+  // From the SIGCONT handler: raw mode again, and the next frame redraws
+  // the whole screen (the shell has written over it meanwhile).
+  void Resume() override {
+    if (stopped_ || !suspended_) return;
+    tty_.EnterRaw();
+    redraw_ = 1;
+    suspended_ = 0;
   }
 
   bool StderrIsScreen() const override { return tty_.IsStderr(); }
@@ -176,18 +197,24 @@ class TerminalBackend final : public Backend {
  private:
   std::optional<CursorReport> AskCursor(KeyQueue& keys) {
     decoder_.ExpectCursorReport();
-    static const char kAsk[] = "\x1b[6n";
-    if (!tty_.WriteAll(kAsk, sizeof kAsk - 1)) return std::nullopt;
+    const std::string_view ask = Renderer::CursorQuery();
+    if (!Send(ask.data(), ask.size())) return std::nullopt;
     std::int64_t end = NowMs() + kCursorReportWaitMs;
     for (;;) {
       std::int64_t now = NowMs();
-      if (now >= end) return std::nullopt;
+      if (now >= end || *break_) return std::nullopt;
       Tty::Wait w = tty_.WaitReadable(static_cast<int>(end - now));
       if (w == Tty::Wait::kGone) return std::nullopt;
-      if (w == Tty::Wait::kReadable) {
-        CheckInput(NowMs(), keys);
+      if (w != Tty::Wait::kReadable) continue;
+      // Up to the end of the answer and no further: what follows it is
+      // left for key reads.
+      char c;
+      long n;
+      while ((n = tty_.ReadAvailable(&c, 1)) == 1) {
+        decoder_.Feed(std::string_view(&c, 1), NowMs(), keys);
         if (auto report = decoder_.TakeCursorReport()) return report;
       }
+      if (n < 0) return std::nullopt;
     }
   }
 
@@ -198,29 +225,26 @@ class TerminalBackend final : public Backend {
     return static_cast<int>(std::max<std::int64_t>(limit, 0));
   }
 
-  // Reads what the terminal has sent and decodes it into `keys`.
-  void CheckInput(std::int64_t now, KeyQueue& keys) {
+  // Decodes what the terminal has sent until one key comes out (an
+  // extended key's two codes, or an Esc and the key after it, count as
+  // one), reading a byte at a time so nothing beyond it is taken.
+  void ReadOneKey(std::int64_t now, KeyQueue& keys) {
     last_check_ = now;
-    if (gone_) return;
-    bool any = false;
-    char buffer[512];
-    for (;;) {
-      long n = tty_.ReadAvailable(buffer, sizeof buffer);
+    if (gone_ || suspended_) return;
+    const std::size_t before = keys.size();
+    while (keys.size() == before) {
+      char c;
+      long n = tty_.ReadAvailable(&c, 1);
       if (n < 0) {
         gone_ = true;
-        break;
+        return;
       }
-      if (n == 0) break;
-      decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), now, keys);
-      any = true;
+      if (n == 0) {
+        decoder_.Idle(now, keys);
+        return;
+      }
+      decoder_.Feed(std::string_view(&c, 1), now, keys);
     }
-    if (!any) decoder_.Idle(now, keys);
-  }
-
-  void MoveArrived(KeyQueue& keys) {
-    if (arrived_.empty()) return;
-    keys.insert(keys.end(), arrived_.begin(), arrived_.end());
-    arrived_.clear();
   }
 
   // After a wait the next output and key poll go straight to the clock, so
@@ -230,9 +254,33 @@ class TerminalBackend final : public Backend {
     poll_countdown_ = 1;
   }
 
+  // Writes a frame; gives up (the terminal then counts as showing nothing
+  // known) when Ctrl-C comes while the terminal is not taking output.
+  bool Send(const char* data, std::size_t size) {
+    while (size > 0) {
+      if (*break_) {
+        renderer_.Invalidate();
+        return false;
+      }
+      long n = tty_.WriteSome(data, size);
+      if (n < 0) {
+        gone_ = true;
+        return false;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
   void Frame(std::int64_t now) {
-    CheckInput(now, arrived_);  // the keyboard is looked at before every frame
-    if (!arrived_.empty()) poll_countdown_ = 1;  // handed over at the next poll
+    last_frame_ = now;
+    if (suspended_ || gone_) return;
+    if (redraw_) {
+      redraw_ = 0;
+      g_resized = 1;  // the size may have changed while stopped
+      renderer_.Invalidate();
+    }
     if (g_resized) {
       g_resized = 0;
       int columns = 0, rows = 0;
@@ -241,31 +289,56 @@ class TerminalBackend final : public Backend {
     in_frame_ = 1;
     frame_.clear();
     renderer_.Render(*screen_, frame_);
-    if (!frame_.empty() && !gone_ && !tty_.WriteAll(frame_.data(), frame_.size())) gone_ = true;
+    screen_->TakeDamage();
+    if (!frame_.empty()) Send(frame_.data(), frame_.size());
     in_frame_ = 0;
-    last_frame_ = now;
   }
 
+  // A frame was being written when a signal came: cancel any sequence it
+  // left unfinished.
+  void CancelUnfinishedFrame() {
+    if (!in_frame_) return;
+    const std::string_view cancel = Renderer::CancelSequence();
+    tty_.WriteWithin(cancel.data(), cancel.size(), kLeaveWriteMs);
+  }
+
+  const volatile sig_atomic_t* break_;
   Tty tty_;
   KeyDecoder decoder_;
   Renderer renderer_;
   FrameBuffer frame_;
-  KeyQueue arrived_;  // keys read while the console's buffer was not at hand
+  FrameBuffer leave_;  // the suspend handler's own, so a frame it interrupts stays whole
   Screen* screen_ = nullptr;
   int output_countdown_ = 1, poll_countdown_ = 1;
   std::int64_t last_frame_ = 0, last_check_ = 0;
   bool gone_ = false;
   volatile sig_atomic_t in_frame_ = 0;
   volatile sig_atomic_t stopped_ = 0;
+  volatile sig_atomic_t suspended_ = 0;
+  volatile sig_atomic_t redraw_ = 0;
   struct sigaction old_winch_ {};
   bool winch_installed_ = false;
 };
 
+// What keeps TERM from naming a terminal the screen can be drawn on, or "".
+std::string TermProblem() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "TERM is not set, so no terminal can be drawn on";
+  if (std::strcmp(term, "dumb") == 0) return "TERM=dumb, a terminal that cannot show the screen";
+  return "";
+}
+
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend() {
-  auto backend = std::make_unique<TerminalBackend>();
-  if (!backend->Open()) return nullptr;
+std::unique_ptr<Backend> MakeTerminalBackend(const volatile sig_atomic_t* break_flag,
+                                             std::string* missing) {
+  auto backend = std::make_unique<TerminalBackend>(break_flag);
+  if (!backend->Open()) {
+    *missing = std::string("no terminal (/dev/tty: ") + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  *missing = TermProblem();
+  if (!missing->empty()) return nullptr;
   return backend;
 }
 

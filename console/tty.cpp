@@ -28,16 +28,18 @@ bool Tty::Open() {
 }
 
 bool Tty::EnterRaw() {
-  if (!saved_) return false;
+  if (!saved_ || raw_) return false;
+  termios now;
+  if (::tcgetattr(in_, &now) == 0) original_ = now;
   termios t = original_;
-  t.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // keys one at a time, not lines
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON);         // keys one at a time, not lines
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);  // the program echoes what it wants
-  t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl-V and Ctrl-O reach the program
-  t.c_lflag |= ISIG;  // Ctrl-C raises SIGINT: the console's Ctrl-Break
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl-S and Ctrl-Q reach the program
+  t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);         // Ctrl-V and Ctrl-O reach the program
+  t.c_lflag |= ISIG;                          // Ctrl-C raises SIGINT: the console's Ctrl-Break
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON);  // Ctrl-S and Ctrl-Q reach the program
   t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays 13
-  t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);  // 8-bit input (UTF-8) stays whole
-  t.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is the key 26, not a stop
+  t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);                 // 8-bit input (UTF-8) stays whole
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;                             // Ctrl-Z is the key 26, not a stop
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   // TCSANOW, not TCSAFLUSH: keys typed ahead stay in the buffer.
@@ -60,15 +62,38 @@ void Tty::Close() {
   saved_ = false;
 }
 
-bool Tty::WriteAll(const char* data, std::size_t size) const {
+long Tty::WriteSome(const char* data, std::size_t size) const {
+  ssize_t n = ::write(out_, data, size);
+  if (n < 0 && errno == EINTR) return 0;
+  if (n <= 0) return -1;
+  return static_cast<long>(n);
+}
+
+bool Tty::WriteWithin(const char* data, std::size_t size, int timeout_ms) const {
+  // Our own description of the terminal: making it non-blocking for a while
+  // changes nothing the shell sees.
+  const int flags = ::fcntl(out_, F_GETFL);
+  if (flags < 0 || ::fcntl(out_, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  bool done = true;
   while (size > 0) {
     ssize_t n = ::write(out_, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{out_, POLLOUT, 0};
+      int r = ::poll(&p, 1, timeout_ms);
+      if (r > 0 && (p.revents & POLLOUT)) continue;
+      if (r < 0 && errno == EINTR) continue;
+    }
+    done = false;
+    break;
   }
-  return true;
+  ::fcntl(out_, F_SETFL, flags);
+  return done;
 }
 
 long Tty::ReadAvailable(char* buffer, std::size_t size) const {

@@ -1,6 +1,6 @@
 // The controlling terminal as the terminal backend uses it: /dev/tty opened
-// for reading (non-blocking) and for writing, its mode, its size. Restore()
-// and WriteAll() are async-signal-safe.
+// for reading (non-blocking) and for writing, its mode, its size. EnterRaw(),
+// Restore() and the writes are async-signal-safe.
 #pragma once
 
 #include <termios.h>
@@ -16,16 +16,26 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Opens /dev/tty and reads its mode; false when there is no terminal.
+  // Opens /dev/tty and reads its mode; false (errno set) when there is no
+  // terminal.
   bool Open();
   // Keyboard mode for the programs: bytes as typed, no echo; see tty.cpp.
+  // The mode it replaces is read again each time (the user may have changed
+  // it while the program was stopped). In a background job the call waits,
+  // stopped, until the job is brought to the foreground.
   bool EnterRaw();
-  // Puts back the mode Open() found. `drain` waits for output to be sent.
+  // Puts back the mode EnterRaw() found, leaving typed-ahead input where it
+  // is. `drain` first waits for output to be sent.
   void Restore(bool drain);
   void Close();
 
-  // Writes everything, retrying after signals; false when the terminal is gone.
-  bool WriteAll(const char* data, std::size_t size) const;
+  // One write(): the byte count, 0 when a signal came first, -1 when the
+  // terminal is gone.
+  long WriteSome(const char* data, std::size_t size) const;
+  // Writes everything, retrying after signals, giving up after `timeout_ms`
+  // without progress (a terminal that stopped reading); false when not all
+  // was written.
+  bool WriteWithin(const char* data, std::size_t size, int timeout_ms) const;
 
   // Reads what has arrived without waiting: the byte count, 0 when nothing
   // is there, -1 when the terminal is gone.

@@ -1,8 +1,7 @@
 // The date and time unit: the shared tables, the weekday, the two
-// conversions (closed forms from civil.h) and the system clock.
+// conversions (closed forms from civil.h).
 #include "datetime/datetime.h"
 
-#include "console/console.h"
 #include "datetime/civil.h"
 
 namespace datetime {
@@ -41,19 +40,6 @@ void SecondsToDateTime(std::int32_t seconds, DateTimeRec& dt) {
 std::int32_t DateTimeToSeconds(DateTimeRec dt) {
   MonthDays[1] = civil::FebruaryFor(dt.year);
   return civil::SecondsFromDate(dt);
-}
-
-// Date first, then time, as two reads of the one clock sample.
-void CurrentDateTime(DateTimeRec& dt) {
-  const console::LocalTime now = console::Now();
-  dt.year = static_cast<std::uint16_t>(now.year);
-  dt.month = static_cast<std::uint16_t>(now.month);
-  dt.day = static_cast<std::uint16_t>(now.day);
-  dt.day_of_week = static_cast<std::uint16_t>(now.day_of_week);
-  dt.hour = static_cast<std::uint16_t>(now.hour);
-  dt.minute = static_cast<std::uint16_t>(now.minute);
-  dt.second = static_cast<std::uint16_t>(now.second);
-  dt.hundredths = static_cast<std::uint16_t>(now.hundredths);
 }
 
 }  // namespace datetime

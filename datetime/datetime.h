@@ -1,10 +1,11 @@
 // The shared date and time unit: seconds since 1970-01-01 00:00:00 of the
 // local clock to a broken-down date and back, the day of the week, the
-// English month and day names, and the system clock.
+// English month and day names, and the system clock (see clock.cpp).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace datetime {
@@ -35,7 +36,13 @@ std::uint8_t DayOfWeek(std::int32_t day, std::int32_t month, std::int32_t year);
 void SecondsToDateTime(std::int32_t seconds, DateTimeRec& dt);
 // Years before 1970 give 0; the rest is plain 32-bit arithmetic.
 std::int32_t DateTimeToSeconds(DateTimeRec dt);
-// The system clock (or the console's fixed clock setting).
+// Parses "YYYY-MM-DD HH:MM:SS[.hh]", the form of the SYSOPKIT_CLOCK setting;
+// the day of the week is computed. Nothing when the text is not such a time.
+std::optional<DateTimeRec> ParseClock(std::string_view text);
+// The local date and time, or the fixed time of SYSOPKIT_CLOCK when that
+// holds one (the setting is read once, on first use).
+DateTimeRec Now();
+// dt = Now().
 void CurrentDateTime(DateTimeRec& dt);
 
 }  // namespace datetime

@@ -501,6 +501,33 @@ bool File::LockedElsewhere(std::int64_t start, std::int64_t length) const {
   return conflict;
 }
 
+int File::WaitForGrowth(std::int64_t size, int milliseconds, bool* grew) const {
+  *grew = false;
+  if (fd_ < 0) return kInvalidHandle;
+  // Polled often: a writer's next bytes are usually microseconds away.
+  constexpr long kPollNs = 100000;
+  struct timespec start;
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
+    if (st.st_size > size) {
+      *grew = true;
+      return kOk;
+    }
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waited_ms =
+        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited_ms >= milliseconds) return kOk;
+    if (Cancelled()) return kCancelled;
+    struct timespec pause {
+      0, kPollNs
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 int File::AppendWrites() {
   if (fd_ < 0) return kInvalidHandle;
   if (int err = Sys().SetAppend(fd_)) return DosErrorFromErrno(err);

@@ -116,6 +116,10 @@ class File {
   // True when another open file holds a lock that conflicts with an
   // exclusive lock of these bytes. Takes nothing and never waits.
   bool LockedElsewhere(std::int64_t start, std::int64_t length) const;
+  // Waits while the file stays at `size` bytes, for up to `milliseconds`,
+  // for a file another program may be appending to; `*grew` tells whether
+  // it grew in that time.
+  int WaitForGrowth(std::int64_t size, int milliseconds, bool* grew) const;
   // From now on every write goes to the end of the file as it is at that
   // moment, in one step, so bytes another program appends are never
   // overwritten. The file position of reads is not affected.

@@ -59,11 +59,16 @@ std::string ColoursText() {
     }
   }
   Line(f, names + "|07");
-  Line(f, "`0ENot codes`07, shown as they stand: |32 |99 |3x `0c `g1 ``0A and a lone pipe: |");
+  // The lone pipe stands inside the line: at the end it would take the line
+  // end with it, that line would not count, and the first page of
+  // welcome.msg would scroll its title off before the pause.
+  Line(f, "`0ENot codes`07, shown as they stand: |32 |99 |3x `0c `g1 ``0A and a lone | pipe");
   return f;
 }
 
-void WriteColours(const std::string& dir) { samples::WriteBytes(dir, "colours.msg", ColoursText()); }
+void WriteColours(const std::string& dir) {
+  samples::WriteBytes(dir, "colours.msg", ColoursText());
+}
 
 std::string MacrosText() {
   std::string f;

@@ -1,5 +1,5 @@
-// mksample DIR: writes the sample board (display files and data files) into
-// DIR, creating it when needed.
+// mksample DIR (installed as sysopkit-mksample): writes the sample board (display files and data
+// files) into DIR, creating it when needed.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/version.h"
 #include "samples/board.h"
 
 namespace samples {
@@ -23,7 +24,9 @@ std::vector<std::pair<const char*, Writer>>& Writers() {
 
 }  // namespace
 
-Registration::Registration(const char* name, Writer writer) { Writers().emplace_back(name, writer); }
+Registration::Registration(const char* name, Writer writer) {
+  Writers().emplace_back(name, writer);
+}
 
 void WriteBytes(const std::string& dir, std::string_view name, std::string_view bytes) {
   std::string path = dir + "/" + std::string(name);
@@ -38,9 +41,34 @@ void WriteBytes(const std::string& dir, std::string_view name, std::string_view 
 
 }  // namespace samples
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: %s DIR\n"
+    "       %s --help | --version\n"
+    "\n"
+    "Writes the sample board into DIR, creating it when needed: the data files,\n"
+    "three display files and msgshow.cfg. Files of those names in DIR are\n"
+    "replaced. Each file written is listed on standard output.\n"
+    "\n"
+    "Exit status: 0 written, 1 a file or DIR could not be written, 2 not one DIR.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Installed as sysopkit-mksample: the texts name the program as it was run.
+  const char* slash = std::strrchr(argv[0], '/');
+  const char* self = slash ? slash + 1 : argv[0];
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf(kUsage, self, self);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s (sysopkit) %s\n", self, console::kVersion);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: mksample DIR\n");
+    std::fprintf(stderr, "usage: %s DIR\n", self);
     return 2;
   }
   std::string dir = argv[1];

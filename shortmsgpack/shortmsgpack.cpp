@@ -1,9 +1,9 @@
 // SMPACK's main sequence, the pack pass and the note.
 #include "shortmsgpack/shortmsgpack.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "console/colours.h"
 #include "console/console.h"
@@ -26,12 +26,9 @@ constexpr std::size_t kBlockEntries = 400;
 std::array<std::uint8_t, kBlockEntries * kShortMsgRecSize> g_read_block;
 std::array<std::uint8_t, kBlockEntries * kShortMsgRecSize> g_write_block;
 
-// Another program appending to shortmsg.dat writes each entry in one go, so
+// A writer appending to shortmsg.dat finishes an entry within this time:
 // a file that has not changed for this long has no entry half written.
-constexpr auto kSettleTime = std::chrono::milliseconds(5);
-// Polled often: an entry written into the old file must be carried before
-// the host's next entry lands in the new one.
-constexpr auto kSettlePoll = std::chrono::microseconds(100);
+constexpr int kSettleMs = 5;
 // A file that never stops changing is not waited for beyond this.
 constexpr auto kSettleLimit = std::chrono::milliseconds(1000);
 
@@ -62,7 +59,11 @@ void LockDataFile(PackState& s) {
   for (;;) {
     int error = s.MessageFile.OpenReadWrite(kDataFile);
     // Between a packer's backup link and its rename the data file has two
-    // names and is refused; that is the other pack, not a damaged board.
+    // names and is refused: that is the other pack at work, or, when its
+    // shortmsg.new is gone, the moment its packed file took the name, which
+    // then opens.
+    if (error == files::kAccessDenied && !PackerAtWork())
+      error = s.MessageFile.OpenReadWrite(kDataFile);
     if (error != files::kOk && PackerAtWork()) error = files::kLockViolation;
     console::Check(error, "open", kDataFile);
     if (PackerAtWork()) console::Check(files::kLockViolation, "lock", kDataFile);
@@ -74,12 +75,9 @@ void LockDataFile(PackState& s) {
 // Waits while `file` stays at `size` bytes, up to the settling time; true
 // when it grew in that time.
 bool GrowsWithinSettleTime(const File& file, std::string_view name, std::int64_t size) {
-  const auto until = Clock::now() + kSettleTime;
-  while (Clock::now() < until) {
-    std::this_thread::sleep_for(kSettlePoll);
-    if (SizeOf(file, name) > size) return true;
-  }
-  return false;
+  bool grew = false;
+  console::Check(file.WaitForGrowth(size, kSettleMs, &grew), "read", name);
+  return grew;
 }
 
 // Keeps the data file as shortmsg.bak, never replacing an existing backup.
@@ -124,18 +122,14 @@ void CarryLateEntries(PackState& s) {
   std::int64_t size = SizeOf(s.MessageFile, kBackupFile);
   if (size == s.OpenedSize && s.PassedSize == s.OpenedSize) return;
   const auto limit = Clock::now() + kSettleLimit;
-  auto changed = Clock::now();
-  for (;;) {
+  do {
     CopyNewEntries(s, size);
-    const auto now = Clock::now();
-    if (now - changed >= kSettleTime || now >= limit) break;
-    std::this_thread::sleep_for(kSettlePoll);
-    const std::int64_t later = SizeOf(s.MessageFile, kBackupFile);
-    if (later != size) changed = Clock::now();
-    size = later;
-  }
+    if (!GrowsWithinSettleTime(s.MessageFile, kBackupFile, size)) break;
+    size = SizeOf(s.MessageFile, kBackupFile);
+  } while (Clock::now() < limit);
   // A partial entry that stayed partial: its read runs past the end.
-  if (size != s.PassedSize) console::Check(files::kDiskReadError, "read", kBackupFile);
+  if (SizeOf(s.MessageFile, kBackupFile) != s.PassedSize)
+    console::Check(files::kDiskReadError, "read", kBackupFile);
 }
 
 // Gives the packed file the data file's name, carries over what still
@@ -237,9 +231,8 @@ void PackEntries(PackState& s) {
     if (got != 0) continue;
     if (filled == 0) break;
     // A trailing partial entry: one still being written completes within
-    // the settling time; otherwise the read of that entry runs past the
-    // end. A file that has not grown since it was locked has no writer.
-    if (read == s.OpenedSize || !GrowsWithinSettleTime(s.MessageFile, kDataFile, read))
+    // the settling time; otherwise the read of that entry runs past the end.
+    if (!GrowsWithinSettleTime(s.MessageFile, kDataFile, read))
       console::Check(files::kDiskReadError, "read", kDataFile);
   }
   s.PassedSize = read;
@@ -295,8 +288,15 @@ void AppendNote(PackState& s) {
   datetime::DateTimeRec now;
   datetime::CurrentDateTime(now);
   MakeNote(s.Entry, s.RemovedText, datetime::DateTimeToSeconds(now));
-  // Writes go to the end of the file, which holds whole entries only: the
-  // pass failed on a partial one, and every writer adds whole entries.
+  // The note goes after the last entry, never into one another program is
+  // still writing: a partial entry at the end is waited for, and one that
+  // stays partial is a read past the end.
+  const auto limit = Clock::now() + kSettleLimit;
+  for (std::int64_t size = SizeOf(data, kDataFile);
+       size % static_cast<std::int64_t>(kShortMsgRecSize) != 0; size = SizeOf(data, kDataFile)) {
+    if (!GrowsWithinSettleTime(data, kDataFile, size) || Clock::now() >= limit)
+      console::Check(files::kDiskReadError, "read", kDataFile);
+  }
   console::Check(data.Write(s.Entry.data(), s.Entry.size()), "write", kDataFile);
   console::Check(data.Sync(), "flush", kDataFile);
   console::WriteLine("Note added to file!");

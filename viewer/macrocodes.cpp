@@ -3,6 +3,7 @@
 #include "viewer/macrocodes.h"
 
 #include "console/console.h"
+#include "datetime/datetime.h"
 #include "viewer/macrotable.h"
 #include "viewer/viewer.h"
 
@@ -31,7 +32,7 @@ void WriteBack(std::uint8_t lead, std::uint8_t c1, std::uint8_t c2) {
 }
 
 void WriteDate() {
-  console::LocalTime now = console::Now();
+  const datetime::DateTimeRec now = datetime::Now();
   Text date(NumberText(static_cast<std::int16_t>(now.month)));
   date.Append('/');
   date.Append(NumberText(static_cast<std::int16_t>(now.day)));
@@ -42,7 +43,7 @@ void WriteDate() {
 }
 
 void WriteTime() {
-  console::LocalTime now = console::Now();
+  const datetime::DateTimeRec now = datetime::Now();
   Text time(TwoDigitText(static_cast<std::uint16_t>(now.hour)));
   time.Append(':');
   time.Append(TwoDigitText(static_cast<std::uint16_t>(now.minute)));
@@ -56,6 +57,11 @@ void WriteTime() {
 void WidthCode(std::uint8_t lead, std::uint8_t c1, std::uint8_t c2, bool& flag) {
   std::uint8_t first = ReadChar();
   std::uint8_t second = ReadChar();
+  // Characters that are no width are written out before anything else.
+  if (!IsDigit(first) || !IsDigit(second)) {
+    console::Write(first);
+    console::Write(second);
+  }
   ModifierWidth = ParseWidth(first, second);
   if (ModifierWidth != 0) {
     flag = true;
@@ -150,7 +156,8 @@ bool DisplayCode(std::uint8_t c2) {
       PagingEnabled = false;
       return true;
     case 'P':
-      PagingEnabled = true;
+      // A rendering keeps paging off whatever the file asks.
+      if (!RenderMode) PagingEnabled = true;
       return true;  // the count goes on where it stood
     default:
       return false;
@@ -196,8 +203,6 @@ std::uint8_t ParseWidth(std::uint8_t first, std::uint8_t second) {
   if (IsDigit(first) && IsDigit(second)) {
     return static_cast<std::uint8_t>((first - '0') * 10 + (second - '0'));
   }
-  console::Write(first);
-  console::Write(second);
   return 0;
 }
 

@@ -43,7 +43,8 @@ void ResetFormatting();
 // Reads the code's characters from the display file and acts on it, or writes
 // it back as three characters when it is no code.
 void HandleMacroCode(std::uint8_t lead);
-// Two decimal digits give 0-99; anything else is written out and gives 0.
+// Two decimal digits give 0-99; anything else gives 0 (and the caller
+// writes the two characters out). Writes nothing itself.
 std::uint8_t ParseWidth(std::uint8_t first, std::uint8_t second);
 // Applies the pending modifiers in their fixed order and clears them.
 Text FormatValue(std::string_view text);

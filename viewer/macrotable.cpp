@@ -202,12 +202,17 @@ const std::array<Text, kMacroCount>& BuiltInValues() {
   return table;
 }
 
-void InitMacroTable() {
+void InitMacroTable(const std::string& config_file) {
   MacroTable = BuiltInValues();
-  console::ClearScreen();
-  LocateConfigFile();
+  ConfigFileName = config_file;
   if (!ConfigFileName.empty() && FileExists(ConfigFileName)) ReadConfigFile();
   ResetFormatting();
+}
+
+void InitMacroTable() {
+  console::ClearScreen();
+  LocateConfigFile();
+  InitMacroTable(ConfigFileName);
 }
 
 }  // namespace viewer

@@ -39,8 +39,12 @@ const Text& MacroValue(std::string_view key);
 // the environment names no directory.
 extern std::string ConfigFileName;
 
-// Fills the table with its built-in values, clears the screen, applies the
-// configuration file when there is one, and resets the formatting state.
+// Fills the table with its built-in values, applies the configuration file
+// `config_file` when it names one that exists, and resets the formatting
+// state. The screen is not touched.
+void InitMacroTable(const std::string& config_file);
+// MSGSHOW's whole start-up step: clears the screen, locates the
+// configuration file (ConfigFileName) and sets the table up from it.
 void InitMacroTable();
 // ConfigFileName := the value of the last TG, TELEGARD or BBS variable in the
 // environment, followed by "\msgshow.cfg".

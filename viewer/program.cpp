@@ -2,9 +2,10 @@
 // the small routines the rest of the viewer shares.
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <span>
 
+#include "console/bytescan.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "files/dosfile.h"
 #include "viewer/colour.h"
@@ -21,12 +22,11 @@ std::uint8_t LineCount = 0;
 bool PagingEnabled = true;
 bool AbortEnabled = true;
 bool Aborted = false;
+bool RenderMode = false;
+bool ByteByByteDisplay = false;
 
 namespace {
 
-constexpr std::uint8_t kColourGrey = 7;
-constexpr std::uint8_t kColourLightRed = 12;
-constexpr std::uint8_t kColourWhite = 15;
 
 constexpr std::string_view kBanner = "MSGSHOW 1.1 - display file viewer";
 
@@ -81,26 +81,26 @@ bool AtEnd() {
 
 void ShowBanner() {
   console::WriteLine();
-  WriteLineColoured(kColourWhite, kBanner);
+  WriteLineColoured(console::kWhite, kBanner);
   console::WriteLine();
 }
 
 void ShowUsage() {
-  WriteColoured(kColourLightRed, "USAGE:  ");
-  WriteLineColoured(kColourGrey, "MSGSHOW filename[.msg]");
+  WriteColoured(console::kLightRed, "USAGE:  ");
+  WriteLineColoured(console::kLightGrey, "MSGSHOW filename[.msg]");
 }
 
 void ResolveDisplayFileName() {
-  // Only the first parameter counts. Case is left to the file layer.
-  std::string typed = console::ParamStr(1);
-  std::string with_extension = typed + ".msg";
-  if (FileExists(typed)) {
-    DisplayFileName = typed;
-  } else if (FileExists(with_extension)) {
-    DisplayFileName = with_extension;
-  } else {
-    DisplayFileName = typed;
-  }
+  // Only the first parameter counts.
+  DisplayFileName = ResolveDisplayFileName(console::ParamStr(1));
+}
+
+std::string ResolveDisplayFileName(std::string_view typed) {
+  // Case is left to the file layer.
+  std::string with_extension = std::string(typed) + ".msg";
+  if (FileExists(typed)) return std::string(typed);
+  if (FileExists(with_extension)) return with_extension;
+  return std::string(typed);
 }
 
 void PagePause() {
@@ -121,21 +121,17 @@ void PagePause() {
 void AbortDisplay() {
   TakeKey();
   console::WriteLine();
-  WriteLineColoured(kColourLightRed, "Aborted.");
-  SetForeground(kColourGrey);
+  WriteLineColoured(console::kLightRed, "Aborted.");
+  viewer::SetForeground(console::kLightGrey);
 }
 
 // Bytes that start a code or end the display, and bytes whose presence
 // next makes a line end count: a run of plain bytes contains none of the
 // first kind and is followed, byte for byte, by none of the second.
-constexpr std::array<bool, 256> MakeByteTable(std::initializer_list<std::uint8_t> bytes) {
-  std::array<bool, 256> table{};
-  for (std::uint8_t b : bytes) table[b] = true;
-  return table;
-}
-constexpr auto kStopsRun = MakeByteTable({kBackquote, kPipe, kTilde, 26});
-constexpr auto kStopsPagedRun = MakeByteTable({kBackquote, kPipe, kTilde, 13, 26});
-constexpr std::size_t kLongestRun = 256;
+constexpr std::array<std::uint8_t, 4> kStopsRun = {kBackquote, kPipe, kTilde, 26};
+constexpr std::array<std::uint8_t, 5> kStopsPagedRun = {kBackquote, kPipe, kTilde, 13, 26};
+// A run is written as one; keys are looked for before and after it.
+constexpr std::size_t kLongestRun = 4096;
 
 // How many of the buffered bytes the loop below would simply write, one
 // pass each, with no line end counted: each is plain, and the byte after
@@ -145,17 +141,12 @@ std::size_t PlainRun() {
   std::span<const std::uint8_t> b = DisplayFile.Buffered();
   std::size_t limit = std::min(b.size(), kLongestRun + 1);
   const std::uint8_t* p = b.data();
-  if (!PagingEnabled) {
-    std::size_t n = 0;
-    while (n + 1 < limit && !kStopsRun[p[n]]) ++n;
-    return n;
-  }
+  if (!PagingEnabled) return limit == 0 ? 0 : console::FindFirstOf(p, limit - 1, kStopsRun);
   // While paging, a 13 never joins a run (that only makes runs shorter).
   // Every byte before the first one that stops a paged run joins, but the
   // last of them only when that stopper is a lead character rather than a
   // line end, and only when the stopper lies inside the scanned bytes.
-  std::size_t j = 0;
-  while (j < limit && !kStopsPagedRun[p[j]]) ++j;
+  std::size_t j = console::FindFirstOf(p, limit, kStopsPagedRun);
   if (j == 0) return 0;
   if (j == limit || p[j] == 13 || p[j] == 26) return j - 1;
   return j;
@@ -202,19 +193,51 @@ void DisplayLoop() {
   }
 }
 
+void DisplayLoopByteByByte() {
+  while (!AtEnd()) {
+    CurrentChar = ReadChar();
+    switch (CurrentChar) {
+      case kBackquote:
+      case kPipe:
+        HandleColourCode(CurrentChar);
+        break;
+      case kTilde:
+        HandleMacroCode(CurrentChar);
+        break;
+      default:
+        console::Write(CurrentChar);
+        break;
+    }
+    if (PagingEnabled) {
+      if (AtLineEnd()) ++LineCount;
+      if (LineCount == kLinesPerPage) PagePause();
+    }
+    if (AbortEnabled && console::KeyPressed()) Aborted = true;
+    if (Aborted) break;
+  }
+}
+
 void ShowDisplayFile() {
   console::Check(DisplayFile.Open(DisplayFileName), "open", DisplayFileName);
   LineCount = 0;
-  AbortEnabled = true;
-  PagingEnabled = true;
+  AbortEnabled = !RenderMode;
+  PagingEnabled = !RenderMode;
   Aborted = false;
-  DisplayLoop();
+  if (ByteByByteDisplay) {
+    DisplayLoopByteByByte();
+  } else {
+    DisplayLoop();
+  }
   if (Aborted) AbortDisplay();
   console::Check(DisplayFile.Close(), "close", DisplayFileName);
 }
 
 void Run() {
-  InitMacroTable();
+  // Every run starts on a cleared screen, before the configuration file is
+  // looked for.
+  console::ClearScreen();
+  LocateConfigFile();
+  InitMacroTable(ConfigFileName);
   if (console::ParamCount() == 0) {
     ShowBanner();
     console::WriteLine();
@@ -224,8 +247,8 @@ void Run() {
   ResolveDisplayFileName();
   if (!FileExists(DisplayFileName)) {
     ShowBanner();
-    WriteColoured(kColourWhite, DisplayFileName);
-    WriteLineColoured(kColourLightRed, " not found!");
+    WriteColoured(console::kWhite, DisplayFileName);
+    WriteLineColoured(console::kLightRed, " not found!");
     console::WriteLine();
     ShowUsage();
     console::Exit(2);

@@ -21,6 +21,9 @@ extern std::uint8_t LineCount;    // counted line ends since the last page pause
 extern bool PagingEnabled;
 extern bool AbortEnabled;
 extern bool Aborted;
+// Set for a rendering into a canvas (msgrender): paging and abort are off for
+// the whole display, and a code that switches paging on does nothing.
+extern bool RenderMode;
 
 inline constexpr std::uint8_t kLinesPerPage = 24;
 
@@ -46,10 +49,20 @@ void ShowUsage();
 // The first parameter as typed when that file exists, else with ".msg"
 // appended when that one exists, else as typed (for the message).
 void ResolveDisplayFileName();
+// The same choice for a name given directly: the name to open, or `typed`
+// when neither exists.
+std::string ResolveDisplayFileName(std::string_view typed);
 // Opens DisplayFileName, resets the display flags, runs the display loop and
 // the abort, and closes the file.
 void ShowDisplayFile();
 void DisplayLoop();
+// The display loop without the fast path for runs of plain characters: one
+// pass per character or code, as the loop is defined. The display must look
+// the same through either; tests compare the two.
+void DisplayLoopByteByByte();
+// Test switch: ShowDisplayFile runs DisplayLoopByteByByte instead of
+// DisplayLoop.
+extern bool ByteByByteDisplay;
 void PagePause();
 void AbortDisplay();
 // The whole run from the macro table's set-up to the exit code of a failed

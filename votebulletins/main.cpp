@@ -1,11 +1,36 @@
 // VOTEBUL: writes VoteA.msg to VoteT.msg, one results bulletin per voting
 // question in voting.dat.
 #include "console/console.h"
+#include "console/help.h"
 #include "files/dosfile.h"
 #include "votebulletins/votebulletins.h"
 
+namespace {
+
+constexpr console::ProgramHelp kHelp{
+    .name = "votebul",
+    .synopsis = "",
+    .description =
+        "Writes one results bulletin for each voting question in voting.dat in\n"
+        "the current directory: VoteA.msg for question slot 1 to VoteT.msg for\n"
+        "slot 20. Empty slots get no file, and an old bulletin of their letter is\n"
+        "left alone. Each bulletin is replaced whole: written to a new file beside\n"
+        "it, then renamed over the old one, which keeps its owner, group and mode.\n"
+        "A bulletin name that is a link, a directory or not a regular file is\n"
+        "refused with 5.\n",
+    .files =
+        "  voting.dat               read\n"
+        "  VoteA.msg .. VoteT.msg   written: replaced whole, never emptied\n",
+    .environment = "",
+    .exit_codes = "2 voting.dat was not found\n",
+    .interactive = false,
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  console::Init(argc, argv);
+  if (const auto code = console::AnswerHelpOrVersion(argc, argv, kHelp)) return *code;
+  console::Init(argc, argv, console::KeyUse::kNoKeys);
   // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
   files::SetCancelCheck(console::BreakPending);
   console::SetExitCleanup(files::RemoveTemporaries);

@@ -33,7 +33,7 @@ std::uint16_t AnswerVotes(const VoteRec& rec, int j) {
 }
 
 std::string BulletinFileName(int slot) {
-  return "Vote" + std::string(1, static_cast<char>(64 + slot)) + ".msg";
+  return "Vote" + std::string(1, static_cast<char>('A' + slot - 1)) + ".msg";
 }
 
 void LoadVotes() {

@@ -1,4 +1,5 @@
-// SMPACK on a full shortmsg.dat (32767 entries, every other one deleted)
+// SMPACK on a full shortmsg.dat (32767 entries, every other one deleted),
+// its locks and the check of the old file's tail included,
 // beside its floor: the same file copied and made durable with
 // `cp shortmsg.dat x && sync x`. Both run as programs in a scratch directory,
 // the input written and flushed beforehand, outside the timing.

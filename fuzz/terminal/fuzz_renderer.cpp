@@ -22,7 +22,8 @@ namespace {
 const std::set<std::string, std::less<>>& GlyphTexts() {
   static const auto* glyphs = [] {
     auto* s = new std::set<std::string, std::less<>>;
-    for (int b = 0; b < 256; ++b) s->insert(std::string(console::Cp437Utf8(static_cast<std::uint8_t>(b))));
+    for (int b = 0; b < 256; ++b)
+      s->insert(std::string(console::Cp437Utf8(static_cast<std::uint8_t>(b))));
     return s;
   }();
   return *glyphs;
@@ -80,12 +81,17 @@ std::string Grammar(std::string_view s) {
         ok = count >= 1 && count <= 4;
         for (int k = 0; k < count; ++k) ok = ok && IsSgrParameter(params[k]);
       }
-      if (!ok) return "foreign sequence ESC [" + std::string(s.substr(i + 2, j - i - 1)) + " at " + std::to_string(i);
+      if (!ok)
+        return "foreign sequence ESC [" + std::string(s.substr(i + 2, j - i - 1)) + " at " +
+               std::to_string(i);
       i = j + 1;
       continue;
     }
     const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || i + n > s.size() || !GlyphTexts().contains(s.substr(i, n)))
+    if (n == 0 || i + n > s.size())
+      return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
+    const std::string_view glyph = s.substr(i, n);
+    if (console::Cp437Utf8(termtest::GlyphByte(glyph)) != glyph && !GlyphTexts().contains(glyph))
       return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
     i += n;
   }
@@ -103,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static auto* out = new console::FrameBuffer;
   console::Screen screen;
   console::Renderer renderer(ice);
-  termtest::FakeTerminal term(columns, rows);
+  static auto* terminal = new termtest::FakeTerminal(1, 1);
+  termtest::FakeTerminal& term = *terminal;
+  term.Reset(columns, rows);
+  term.set_check_bytes(false);  // Grammar below checks every frame, more strictly
   renderer.SetGeometry(columns, rows);
   screen.MoveTo(1, renderer.StartAt(start_row));
   renderer.SetTerminalCursor(1, start_row);
@@ -112,19 +121,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // written, as a cleared screen has; otherwise it keeps what the shell left.
   if (clear_first) screen.Clear();
 
+  // After a compare the terminal showed the model; a row where neither has
+  // changed since, with the model placed as it was, still does.
+  bool compared = false;
+  int compared_top = 0, compared_origin = 0;
   const auto frame = [&] {
     out->clear();
     renderer.Render(screen, *out);
     const std::string wrong = Grammar(out->view());
     FUZZ_CHECK(wrong.empty(), "frame: %s", wrong.c_str());
     term.Feed(out->view());
-    if (!clear_first) return;
-    const int shown = std::min(rows, console::kRows);
-    for (int v = 0; v < shown; ++v) {
-      const std::string diff = term.CompareRow(screen, renderer.view_top() + v, renderer.origin() + v + 1,
-                                               std::min(columns, console::kColumns));
-      FUZZ_CHECK(diff.empty(), "terminal differs from the model: %s", diff.c_str());
+    if (clear_first) {
+      const bool placed_alike = compared && screen.pending_scrolls() == 0 &&
+                                renderer.view_top() == compared_top &&
+                                renderer.origin() == compared_origin;
+      const int shown = std::min(rows, console::kRows);
+      for (int v = 0; v < shown; ++v) {
+        const int model_row = renderer.view_top() + v, terminal_row = renderer.origin() + v + 1;
+        if (placed_alike && !screen.row_dirty(model_row) && !term.touched(terminal_row)) continue;
+        const std::string diff =
+            term.CompareRow(screen, model_row, terminal_row, std::min(columns, console::kColumns));
+        FUZZ_CHECK(diff.empty(), "terminal differs from the model: %s", diff.c_str());
+      }
+      compared = true;
+      compared_top = renderer.view_top();
+      compared_origin = renderer.origin();
+      term.ForgetTouched();
     }
+    screen.TakeDamage();
   };
 
   // Frames beyond these add cost, not reach.
@@ -140,20 +164,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += n;
         break;
       }
-      case screenops::kAttr: screen.set_attr(next()); break;
+      case screenops::kAttr:
+        screen.set_attr(next());
+        break;
       case screenops::kMove: {
         const int c = next(), r = next();
         screen.MoveTo(c % 82, r % 27);
         break;
       }
-      case screenops::kClear: screen.Clear(); break;
-      case screenops::kClearRow: screen.ClearToEndOfRow(); break;
+      case screenops::kClear:
+        screen.Clear();
+        break;
+      case screenops::kClearRow:
+        screen.ClearToEndOfRow();
+        break;
       case screenops::kFrame:
         if (++frames <= kMaxFrames) frame();
         break;
-      case screenops::kForeground: screen.SetForeground(next()); break;
-      case screenops::kBackground: screen.SetBackground(next()); break;
-      case screenops::kInvalidate: renderer.Invalidate(); break;
+      case screenops::kForeground:
+        screen.SetForeground(next());
+        break;
+      case screenops::kBackground:
+        screen.SetBackground(next());
+        break;
+      case screenops::kInvalidate:
+        renderer.Invalidate();
+        break;
     }
   }
   frame();

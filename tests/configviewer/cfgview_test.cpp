@@ -2,8 +2,11 @@
 // their colours, the rename and menu-path flows, the line editor's keys, the
 // save (byte for byte, tail kept, nothing written unless confirmed) and every
 // failure leaving the disk as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -93,6 +96,21 @@ RunResult Cfgview(const TempDir& dir, const std::string& keys) {
   o.cwd = dir.path();
   o.keys = keys;
   return RunProgram(CFGVIEW, o);
+}
+
+// Writes `bytes` at the start of the existing file at `path` in place, as
+// the host does: another process, opening the file by name.
+void HostWrites(const std::string& path, const std::string& bytes) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(path.c_str(), O_WRONLY);
+    bool ok = fd >= 0 &&
+              ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    ::_exit(ok && ::close(fd) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(status, 0);
 }
 
 // The record as written by a field edit: length byte and characters, the
@@ -525,11 +543,15 @@ TEST(CfgviewFailure, LoadFailuresEndBeforeTheMenuAndChangeNothing) {
     std::string bytes;  // empty: no file
     mode_t mode;
     int code;
+    const char* err;  // standard error's line, DIR the board's full path
   } cases[] = {
-      {"missing", "", 0644, 2},
-      {"one byte short", Board{}.Bytes().substr(0, kRecordSize - 1), 0644, 100},
-      {"empty", std::string(), 0644, 100},
-      {"read-only", Board{}.Bytes(), 0444, 5},
+      {"missing", "", 0644, 2, "cfgview: cannot open DIR/Config.tg: file not found (DOS error 2)"},
+      {"one byte short", Board{}.Bytes().substr(0, kRecordSize - 1), 0644, 100,
+       "cfgview: cannot read DIR/Config.tg: disk read error (DOS error 100)"},
+      {"empty", std::string(), 0644, 100,
+       "cfgview: cannot read DIR/Config.tg: disk read error (DOS error 100)"},
+      {"read-only", Board{}.Bytes(), 0444, 5,
+       "cfgview: cannot open DIR/Config.tg: access denied (DOS error 5)"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -542,26 +564,42 @@ TEST(CfgviewFailure, LoadFailuresEndBeforeTheMenuAndChangeNothing) {
     RunResult r = Cfgview(dir, "A|x\\r|C|Y|Q");
     EXPECT_EQ(r.exit_code, c.code) << c.what;
     const std::string message = "Runtime error " + std::to_string(c.code) + " at ";
-    EXPECT_NE(r.err.find(message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err, testsupport::WithDir(c.err, dir) + "\n") << c.what;
     ASSERT_EQ(r.snapshots.size(), 1u) << c.what;  // nothing waited for a key
     EXPECT_EQ(r.snapshots[0].Row(1).rfind(message, 0), 0u) << c.what;
     EXPECT_EQ(DirectoryContents(dir.path()), before) << c.what;
   }
 }
 
-TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
+TEST(CfgviewFailure, FileGoneReadOnlyOrCutShortAtTheSaveFailsAndChangesNothing) {
   const std::string original = Board{}.Bytes();
   const struct {
     const char* what;
     void (*change)(const std::string& path);
     int code;
+    const char* op;
+    const char* words;
     std::map<std::string, std::string> left;  // the directory afterwards
   } cases[] = {
-      {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, 2, {}},
+      {"removed",
+       [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); },
+       2,
+       "open",
+       "file not found",
+       {}},
       {"made read-only",
        [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); },
        5,
+       "open",
+       "access denied",
        {{"Config.tg", original}}},
+      // The record read again at the save is no longer whole.
+      {"cut short",
+       [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 2000), 0); },
+       100,
+       "read",
+       "disk read error",
+       {{"Config.tg", original.substr(0, 2000)}}},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -573,13 +611,105 @@ TEST(CfgviewFailure, FileGoneOrReadOnlyAtTheSaveFailsAndChangesNothing) {
                                                        1, [&] { c.change(path); });
     if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
     EXPECT_EQ(r.exit_code, c.code) << c.what << "\n" << r.err;
-    const std::string message = "Runtime error " + std::to_string(c.code) + " at open config.tg.";
-    EXPECT_NE(r.err.find(message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err, testsupport::WithDir("cfgview: cannot " + std::string(c.op) +
+                                              " DIR/config.tg: " + std::string(c.words) +
+                                              " (DOS error " + std::to_string(c.code) + ")\n",
+                                          dir))
+        << c.what;
     ASSERT_GE(r.snapshots.size(), 2u) << c.what;
     EXPECT_EQ(r.snapshots[0].Row(17), "Press A-C or Q please") << c.what;
     EXPECT_EQ(r.snapshots.back().kind, "exit") << c.what;
     EXPECT_EQ(DirectoryContents(dir.path()), c.left) << c.what;
   }
+}
+
+// The host rewrites the record while CFGVIEW is open: the save writes the
+// fields the sysop set over the record as it is on disk then, and leaves
+// every other byte as the host left it.
+TEST(CfgviewSave, OnlyTheFieldsSetAreWrittenOverTheHostsChanges) {
+  const std::string original = Board{}.Bytes();
+  Board host_board;
+  host_board.name = "Renamed By The Host Meanwhile";
+  host_board.paths[3] = "C:\\HOST\\MENUS\\";
+  host_board.phone = "+1-555-0199";
+  host_board.sysop = "Day Owl";
+  std::string host = host_board.Bytes();
+  host[5000] = 'H';  // the host's own bytes, beyond the known fields
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"name set", "x|A|Renamed\\r|C|Y|Q", WithText(host, kBbsName, "Renamed")},
+      {"menu path set", "x|B|" + Typed("E:\\M\\") + "\\r|C|Y|Q",
+       WithText(host, kMenuPath, "E:\\M\\")},
+      {"both set", "x|A|Renamed\\r|B|" + Typed("E:\\M\\") + "\\r|C|Y|Q",
+       WithText(WithText(host, kBbsName, "Renamed"), kMenuPath, "E:\\M\\")},
+      {"nothing set", "x|C|Y|Q", host},
+      {"set, saved, then saved again", "x|A|Renamed\\r|C|Y|x|C|Y|Q",
+       WithText(host, kBbsName, "Renamed")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "Config.tg", original);
+    const std::string path = dir / "Config.tg";
+    cfgviewtest::PausedRun r =
+        cfgviewtest::RunPausing(CFGVIEW, dir.path(), c.keys, 1, [&] { HostWrites(path, host); });
+    if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(DirectoryContents(dir.path()),
+              (std::map<std::string, std::string>{{"Config.tg", c.expected}}));
+  }
+}
+
+// A lock another process holds on the record for longer than the wait ends
+// the save with 33 and writes nothing. (This run waits the whole wait.)
+TEST(CfgviewSave, RecordLockedElsewhereFailsWith33AndWritesNothing) {
+  const std::string original = Board{}.Bytes();
+  TempDir dir;
+  WriteFile(dir / "Config.tg", original);
+  const std::string path = dir / "Config.tg";
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    // A classic record lock over the BBS name, as other programs and DOS
+    // emulators take; held until the test closes its end of the pipe.
+    ::close(release[1]);
+    int fd = ::open(path.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1000;
+    fl.l_len = 100;
+    char b = 'r';
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &fl) != 0 || ::write(ready[1], &b, 1) != 1) ::_exit(1);
+    ssize_t got = ::read(release[0], &b, 1);
+    ::_exit(got < 0 ? 1 : 0);
+  }
+  ASSERT_GT(holder, 0);
+  ::close(release[0]);
+  ::close(ready[1]);
+  char b;
+  ASSERT_EQ(::read(ready[0], &b, 1), 1);
+  ::close(ready[0]);
+  RunResult r = Cfgview(dir, "A|Renamed\\r|C|Y|Q");
+  ::close(release[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r.exit_code, 33) << r.err;
+  ASSERT_FALSE(r.snapshots.empty());
+  EXPECT_NE(r.last().Screen().find("Runtime error 33 at lock config.tg."), std::string::npos);
+  EXPECT_EQ(r.err, "cfgview: " +
+                       testsupport::WithDir(
+                           "cannot lock DIR/config.tg: lock violation (DOS error 33)", dir) +
+                       "\n");
+  EXPECT_EQ(DirectoryContents(dir.path()),
+            (std::map<std::string, std::string>{{"Config.tg", original}}));
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 //   error N PLACE RunError(N, PLACE) clock      writes the clock
 //   params        writes the parameters as seen after splitting
 //   attr HH       sets the attribute
+// With "nokeys" first, the probe starts as a program that reads no keys.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "console/console.h"
+#include "datetime/datetime.h"
 
 int main(int argc, char** argv) {
-  console::Init(argc, argv);
-  for (int i = 1; i < argc; ++i) {
+  const bool no_keys = argc > 1 && std::string(argv[1]) == "nokeys";
+  console::Init(argc, argv, no_keys ? console::KeyUse::kNoKeys : console::KeyUse::kNeedsKeys);
+  for (int i = no_keys ? 2 : 1; i < argc; ++i) {
     std::string cmd = argv[i];
     if (cmd == "write" && i + 1 < argc) {
       console::Write(argv[++i]);
@@ -36,7 +39,7 @@ int main(int argc, char** argv) {
       int code = std::atoi(argv[i + 1]);
       console::RunError(code, argv[i + 2]);
     } else if (cmd == "clock") {
-      console::LocalTime t = console::Now();
+      const datetime::DateTimeRec t = datetime::Now();
       char buf[64];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %d %02d:%02d:%02d.%02d", t.year, t.month, t.day,
                     t.day_of_week, t.hour, t.minute, t.second, t.hundredths);

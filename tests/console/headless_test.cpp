@@ -47,6 +47,14 @@ TEST(HeadlessTest, ScriptRunningOutEndsAsCtrlBreak) {
   EXPECT_EQ(r.last().cursor_row, 2);
 }
 
+TEST(HeadlessTest, CtrlBreakTypedAheadEndsAtTheFirstWrite) {
+  TempDir dir;
+  auto r = Probe({"write", "never", "keys", "1"}, "a{break}", dir);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.last().Row(1), "^C");
+  ASSERT_EQ(r.snapshots.size(), 1u);  // no wait happened
+}
+
 TEST(HeadlessTest, CtrlBreakEmptiesTheBufferAtTheNextRead) {
   TempDir dir;
   auto r = Probe({"keys", "1", "keys", "1", "write", "never"}, "|a{break}b", dir);
@@ -68,7 +76,45 @@ TEST(HeadlessTest, RunErrorWritesTheLineAndExits) {
   EXPECT_EQ(r.last().Row(2), "Runtime error 101 at write VOTEA.MSG.");
   EXPECT_EQ(r.last().cursor_row, 3);
   EXPECT_EQ(r.last().cursor_column, 1);
-  EXPECT_EQ(r.err, "Runtime error 101 at write VOTEA.MSG.\n");
+  EXPECT_EQ(
+      r.err,
+      testsupport::WithDir(
+          "console_probe: cannot write DIR/VOTEA.MSG: disk write error (DOS error 101)\n", dir));
+}
+
+// The plain line on standard error: what was done, to which file, with its
+// full path, and the error in words.
+TEST(HeadlessTest, RunErrorNamesTheFileOnStandardError) {
+  struct Case {
+    const char* code;
+    const char* place;
+    const char* err;  // DIR: the current directory's full path
+  };
+  const Case cases[] = {
+      {"2", "open users.dat", "cannot open DIR/users.dat: file not found (DOS error 2)"},
+      {"3", "create nodir\\laston.msg",
+       "cannot create DIR/nodir/laston.msg: path not found (DOS error 3)"},
+      {"4", "open C:\\TG\\TEXT\\LASTON.MSG",
+       "cannot open /TG/TEXT/LASTON.MSG: too many open files (DOS error 4)"},
+      {"5", "open c:sub\\x.dat", "cannot open DIR/sub/x.dat: access denied (DOS error 5)"},
+      {"6", "close x.dat", "cannot close DIR/x.dat: invalid file handle (DOS error 6)"},
+      {"15", "open q:\\x.dat", "cannot open /x.dat: invalid drive (DOS error 15)"},
+      {"33", "write users.dat", "cannot write DIR/users.dat: lock violation (DOS error 33)"},
+      {"100", "read Config.tg", "cannot read DIR/Config.tg: disk read error (DOS error 100)"},
+      {"101", "write VoteA.msg", "cannot write DIR/VoteA.msg: disk write error (DOS error 101)"},
+      {"152", "read x.dat", "cannot read DIR/x.dat: file error (DOS error 152)"},
+      {"5", "rename shortmsg.dat to shortmsg.bak",
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)"},
+      {"7", "startup", "startup failed: file error (DOS error 7)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto r = Probe({"error", c.code, c.place}, "", dir);
+    EXPECT_EQ(r.exit_code, std::atoi(c.code)) << c.place;
+    EXPECT_EQ(r.last().Row(1), std::string("Runtime error ") + c.code + " at " + c.place + ".");
+    EXPECT_EQ(r.err, testsupport::WithDir(std::string("console_probe: ") + c.err + "\n", dir))
+        << c.place;
+  }
 }
 
 TEST(HeadlessTest, LineReaderKeys) {

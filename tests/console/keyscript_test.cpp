@@ -24,6 +24,7 @@ TEST(KeyScriptTest, ParsesKeysAndGroups) {
       {"{up}{down}{left}{right}", {{0, 72, 0, 80, 0, 75, 0, 77}}},
       {"{home}{end}{pgup}{pgdn}{ins}{del}", {{0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}}},
       {"{f1}{f7}{f10}{f11}{f12}", {{0, 59, 0, 65, 0, 68, 0, 133, 0, 134}}},
+      {"{alt-x}{ALT-A}{alt-q}{alt-1}{alt-0}", {{0, 45, 0, 30, 0, 16, 0, 120, 0, 129}}},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -47,7 +48,8 @@ TEST(KeyScriptTest, BreakEndsItsGroup) {
 }
 
 TEST(KeyScriptTest, RejectsBadScripts) {
-  for (const char* bad : {"{nokey}", "{up", "\\", "\\q", "\\x4", "\\xZZ"}) {
+  for (const char* bad :
+       {"{nokey}", "{up", "\\", "\\q", "\\x4", "\\xZZ", "{alt-}", "{alt--}", "{alt-xy}"}) {
     std::string error;
     EXPECT_TRUE(ParseKeyScript(bad, &error).empty()) << bad;
     EXPECT_NE(error, "") << bad;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace console {
@@ -26,7 +27,10 @@ TEST(ScreenTest, WriteRules) {
   };
   const Case cases[] = {
       {"plain text", "abc", 1, 1, 4, 1, "abc", 1},
-      {"bell draws nothing", "a\x07" "b", 1, 1, 3, 1, "ab", 1},
+      {"bell draws nothing",
+       "a\x07"
+       "b",
+       1, 1, 3, 1, "ab", 1},
       {"backspace moves left without erasing", "abc\b\b", 1, 1, 2, 1, "abc", 1},
       {"backspace stops at column 1", "\b\b\bx", 1, 1, 2, 1, "x", 1},
       {"line feed keeps the column", "ab\ncd", 1, 1, 5, 2, "  cd", 2},
@@ -125,13 +129,12 @@ TEST(ScreenTest, SetForegroundAndBackground) {
     std::uint8_t after;
   };
   const Case cases[] = {
-      {0x17, true, 14, 0x1E},   // background kept
-      {0x9E, true, 3, 0x13},    // blink cleared
-      {0x17, true, 16, 0x90},   // 16 and up: blink on, colour mod 16
-      {0x17, true, 31, 0x9F},
-      {0x17, true, 255, 0x9F},
-      {0x8E, false, 5, 0xDE},   // foreground and blink kept
-      {0x0E, false, 9, 0x1E},   // background mod 8
+      {0x17, true, 14, 0x1E},  // background kept
+      {0x9E, true, 3, 0x13},   // blink cleared
+      {0x17, true, 16, 0x90},  // 16 and up: blink on, colour mod 16
+      {0x17, true, 31, 0x9F},  {0x17, true, 255, 0x9F},
+      {0x8E, false, 5, 0xDE},  // foreground and blink kept
+      {0x0E, false, 9, 0x1E},  // background mod 8
       {0x0E, false, 23, 0x7E},
   };
   for (const Case& c : cases) {
@@ -151,7 +154,7 @@ TEST(ScreenTest, DamageFollowsScrolledRows) {
   s.TakeDamage();
   s.MoveTo(1, 25);
   s.Write("x\r\n");
-  EXPECT_TRUE(s.dirty(1, 24));   // the x moved up with its row
+  EXPECT_TRUE(s.dirty(1, 24));  // the x moved up with its row
   EXPECT_FALSE(s.dirty(1, 23));
   EXPECT_TRUE(s.dirty(40, 25));  // the new row
   s.TakeDamage();
@@ -192,7 +195,9 @@ TEST(ScreenTest, RunWritesEqualByteWrites) {
       if (b < 96) b = static_cast<std::uint8_t>("\x07\x08\x0a\x0d"[b % 4]);
       bytes += static_cast<char>(b);
     }
-    Screen one, run;
+    // Alternate between the PC screen and a growing canvas.
+    bool grows = trial % 2 == 1;
+    Screen one(kRows, grows), run(kRows, grows);
     int column = 1 + next() % 80, row = 1 + next() % 25;
     one.MoveTo(column, row);
     run.MoveTo(column, row);
@@ -204,8 +209,181 @@ TEST(ScreenTest, RunWritesEqualByteWrites) {
     ASSERT_EQ(one.row(), run.row()) << trial;
     ASSERT_EQ(one.bells(), run.bells()) << trial;
     ASSERT_EQ(one.pending_scrolls(), run.pending_scrolls()) << trial;
-    for (int r = 1; r <= kRows; ++r)
+    ASSERT_EQ(one.rows_used(), run.rows_used()) << trial;
+    for (int r = 1; r <= one.rows(); ++r) {
+      ASSERT_EQ(one.row_dirty(r), run.row_dirty(r)) << trial;
       for (int c = 1; c <= kColumns; ++c) ASSERT_EQ(one.dirty(c, r), run.dirty(c, r)) << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+std::string Rows(const Screen& s) {
+  std::string out;
+  for (int r = 1; r <= s.rows(); ++r) {
+    out += RowText(s, r);
+    out += '|';
+  }
+  return out;
+}
+
+TEST(ScreenRowsTest, ShortFixedScreenScrollsBelowItsLastRow) {
+  Screen s(3);
+  s.Write("a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(s.rows(), 3);
+  EXPECT_EQ(Rows(s), "b|c|d|");
+  EXPECT_EQ(s.pending_scrolls(), 1);
+  s.MoveTo(5, 9);
+  EXPECT_EQ(s.row(), 3);
+  EXPECT_EQ(s.DumpText().size(), 3u * (kColumns + 1));
+  EXPECT_EQ(s.DumpAttrs().size(), 3u * (kColumns * 2 + 1));
+}
+
+TEST(ScreenRowsTest, GrowingCanvasAppendsRowsInsteadOfScrolling) {
+  Screen s(2, true);
+  s.Write("one\r\ntwo\r\n");
+  s.set_attr(0x1E);
+  s.Write("three");
+  s.MoveTo(80, 3);
+  s.Write("!");  // the wrap at the last row grows the canvas too
+  EXPECT_EQ(s.rows(), 4);
+  EXPECT_EQ(s.row(), 4);
+  EXPECT_EQ(s.column(), 1);
+  EXPECT_EQ(s.pending_scrolls(), 0);
+  EXPECT_EQ(RowText(s, 1), "one");
+  EXPECT_EQ(RowText(s, 3).substr(0, 5), "three");
+  EXPECT_EQ(s.at(80, 3).ch, '!');
+  // The row a line feed adds is blank in the attribute of the moment.
+  EXPECT_EQ(s.at(40, 3).attr, kDefaultAttr);  // added while the attribute was 07
+  EXPECT_EQ(s.at(40, 4).attr, 0x1E);
+  EXPECT_EQ(s.rows_used(), 3);
+}
+
+TEST(ScreenRowsTest, GrowingCanvasCursorReachesAnyRowBelow) {
+  struct Case {
+    const char* name;
+    int column, row;
+    int want_column, want_row, want_rows;
+  };
+  const Case cases[] = {
+      {"inside the canvas", 10, 2, 10, 2, 5},
+      {"far below grows to reach it", 1, 400, 1, 400, 400},
+      {"top and columns clamp", 0, -3, 1, 1, 5},
+      {"right edge clamps", 99, 7, 80, 7, 7},
+  };
+  for (const Case& c : cases) {
+    Screen s(5, true);
+    s.MoveTo(c.column, c.row);
+    EXPECT_EQ(s.column(), c.want_column) << c.name;
+    EXPECT_EQ(s.row(), c.want_row) << c.name;
+    EXPECT_EQ(s.rows(), c.want_rows) << c.name;
+    EXPECT_EQ(s.rows_used(), 0) << c.name;  // a move writes nothing
+    s.Write("x");
+    EXPECT_EQ(s.at(c.want_column, c.want_row).ch, 'x') << c.name;
+  }
+}
+
+TEST(ScreenRowsTest, ClearEmptiesGrowingCanvasBackToItsFirstSize) {
+  Screen s(3, true);
+  s.MoveTo(1, 50);
+  s.Write("deep");
+  s.set_attr(0x4F);
+  s.Clear();
+  EXPECT_EQ(s.rows(), 3);
+  EXPECT_EQ(s.rows_used(), 0);
+  EXPECT_EQ(Rows(s), "|||");
+  EXPECT_EQ(s.at(80, 3).attr, 0x4F);
+  s.Write("\n\n\n\nx");
+  EXPECT_EQ(s.rows(), 5);
+  EXPECT_EQ(RowText(s, 5), "x");
+  EXPECT_EQ(s.at(1, 4).attr, 0x4F);  // added after the clear, in its attribute
+}
+
+TEST(ScreenRowsTest, RowsUsedIsTheLowestRowWrittenOrCleared) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> act;
+    int fixed, growing;
+  };
+  const Case cases[] = {
+      {"nothing", [](Screen&) {}, 0, 0},
+      {"cursor moves and controls only",
+       [](Screen& s) {
+         s.MoveTo(1, 20);
+         s.Write("\r\n\a\b");
+       },
+       0, 0},
+      {"a glyph",
+       [](Screen& s) {
+         s.MoveTo(3, 7);
+         s.Write("x");
+       },
+       7, 7},
+      {"clear to end of row",
+       [](Screen& s) {
+         s.MoveTo(80, 9);
+         s.ClearToEndOfRow();
+       },
+       9, 9},
+      {"a higher row after a lower one",
+       [](Screen& s) {
+         s.MoveTo(1, 9);
+         s.Write("x");
+         s.MoveTo(1, 2);
+         s.Write("y");
+       },
+       9, 9},
+      {"cleared after writing",
+       [](Screen& s) {
+         s.MoveTo(1, 9);
+         s.Write("x");
+         s.Clear();
+       },
+       0, 0},
+      // A scroll clears the row it brings in; a growing canvas adds one it
+      // leaves untouched.
+      {"past the last row",
+       [](Screen& s) {
+         s.MoveTo(1, 25);
+         s.Write("x\r\n");
+       },
+       25, 25},
+      {"text past the last row",
+       [](Screen& s) {
+         s.MoveTo(1, 25);
+         s.Write("\r\nx");
+       },
+       25, 26},
+  };
+  for (const Case& c : cases) {
+    Screen fixed;
+    Screen growing(kRows, true);
+    c.act(fixed);
+    c.act(growing);
+    EXPECT_EQ(fixed.rows_used(), c.fixed) << c.name;
+    EXPECT_EQ(growing.rows_used(), c.growing) << c.name;
+  }
+}
+
+TEST(ScreenRowsTest, RowDamageFollowsCellDamage) {
+  for (bool grows : {false, true}) {
+    Screen s(kRows, grows);
+    s.TakeDamage();
+    s.MoveTo(5, 3);
+    s.Write("x");
+    s.MoveTo(1, 25);
+    s.Write("\r\n");
+    for (int r = 1; r <= s.rows(); ++r) {
+      bool any = false;
+      for (int c = 1; c <= kColumns; ++c) any = any || s.dirty(c, r);
+      EXPECT_EQ(s.row_dirty(r), any) << grows << " row " << r;
+    }
+    EXPECT_TRUE(s.row_dirty(grows ? 3 : 2)) << grows;  // the x, moved up by a scroll
   }
 }
 

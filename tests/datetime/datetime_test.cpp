@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,38 @@ TEST(CurrentDateTime, ReadsTheConsoleClock) {
   EXPECT_EQ(dt.minute, 45);
   EXPECT_EQ(dt.second, 6);
   EXPECT_EQ(dt.hundredths, 25);
+}
+
+TEST(ParseClock, AcceptsOnlyWholeValidTimes) {
+  struct Case {
+    const char* text;
+    bool valid;
+    int year = 0, month = 0, day = 0, weekday = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+  };
+  const Case cases[] = {
+      {"2024-02-29 13:45:06.25", true, 2024, 2, 29, 4, 13, 45, 6, 25},
+      {"1999-12-31 23:59:59", true, 1999, 12, 31, 5, 23, 59, 59, 0},
+      {"0001-01-01 00:00:00", true, 1, 1, 1, 1, 0, 0, 0, 0},
+      {"9999-12-31 00:00:00.99", true, 9999, 12, 31, 5, 0, 0, 0, 99},
+      {"", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"2024-02-29", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"2024-13-01 00:00:00", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"2024-01-32 00:00:00", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"2024-01-01 24:00:00", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"2024-01-01 00:60:00", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"2024-01-01 00:00:60", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"2024-01-01 00:00:00.100", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"0000-01-01 00:00:00", false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"10000-01-01 00:00:00", false, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::optional<DateTimeRec> dt = ParseClock(c.text);
+    ASSERT_EQ(dt.has_value(), c.valid) << c.text;
+    if (!c.valid) continue;
+    DateTimeRec want = Date(c.year, c.month, c.day, c.hour, c.minute, c.second, c.weekday);
+    want.hundredths = static_cast<std::uint16_t>(c.hundredths);
+    EXPECT_EQ(Show(*dt), Show(want)) << c.text;
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct Fault {
   const char* error;   // errno injected
   int code;
   std::string message;
+  std::string err;  // standard error's line after the program's name, DIR the board's full path
   // The files after the failure, from the files before the run and after a
   // clean run.
   std::function<Files(const Files& before, const Files& clean)> files;
@@ -51,67 +52,98 @@ const Fault kFaults[] = {
     // takes its name only once complete and flushed; any failure before
     // that leaves the old bulletin whole and no new file behind.
     {"CallbulBulletinWriteDiskFull", hardening::Callbul, "write", "/.laston.msg.", 1, "ENOSPC", 101,
-     "Runtime error 101 at write laston.msg.", kUnchanged},
+     "Runtime error 101 at write laston.msg.",
+     "cannot write DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
     {"CallbulBulletinWriteIoError", hardening::Callbul, "write", "/.laston.msg.", 1, "EIO", 101,
-     "Runtime error 101 at write laston.msg.", kUnchanged},
+     "Runtime error 101 at write laston.msg.",
+     "cannot write DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
     {"CallbulBulletinFlushIoError", hardening::Callbul, "fsync", "/.laston.msg.", 1, "EIO", 101,
-     "Runtime error 101 at close laston.msg.", kUnchanged},
+     "Runtime error 101 at close laston.msg.",
+     "cannot close DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
     {"CallbulBulletinCloseIoError", hardening::Callbul, "close", "/.laston.msg.", 1, "EIO", 101,
-     "Runtime error 101 at close laston.msg.", kUnchanged},
+     "Runtime error 101 at close laston.msg.",
+     "cannot close DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
     {"CallbulBulletinRenameIoError", hardening::Callbul, "rename", "\".laston.msg.", 1, "EIO", 5,
-     "Runtime error 5 at close laston.msg.", kUnchanged},
+     "Runtime error 5 at close laston.msg.", "cannot close DIR/laston.msg: access denied (DOS error 5)",
+     kUnchanged},
     // VOTEBUL: the second bulletin fails; the first stays as written, the
     // second and third as they were, slot 4 (not in use) is never touched.
-    {"VotebulSecondBulletinWriteDiskFull", hardening::Votebul, "write", "/.VoteB.msg.", 1, "ENOSPC", 101,
-     "Runtime error 101 at write VoteB.msg.",
+    {"VotebulSecondBulletinWriteDiskFull", hardening::Votebul, "write", "/.VoteB.msg.", 1, "ENOSPC",
+     101, "Runtime error 101 at write VoteB.msg.",
+     "cannot write DIR/VoteB.msg: disk write error (DOS error 101)",
      [](const Files& before, const Files& clean) { return With(before, "VoteA.msg", clean.at("VoteA.msg")); }},
     {"VotebulSecondBulletinCloseIoError", hardening::Votebul, "close", "/.VoteB.msg.", 1, "EIO", 101,
      "Runtime error 101 at close VoteB.msg.",
+     "cannot close DIR/VoteB.msg: disk write error (DOS error 101)",
      [](const Files& before, const Files& clean) { return With(before, "VoteA.msg", clean.at("VoteA.msg")); }},
     // USERVIEW: the flag byte is the only write to users.dat.
     {"UserviewFlagWriteDiskFull", hardening::Userview, "write", "/users.dat>", 1, "ENOSPC", 101,
-     "Runtime error 101 at write users.dat.", kUnchanged},
+     "Runtime error 101 at write users.dat.",
+     "cannot write DIR/users.dat: disk write error (DOS error 101)", kUnchanged},
     {"UserviewFlagWriteIoError", hardening::Userview, "write", "/users.dat>", 1, "EIO", 101,
-     "Runtime error 101 at write users.dat.", kUnchanged},
+     "Runtime error 101 at write users.dat.",
+     "cannot write DIR/users.dat: disk write error (DOS error 101)", kUnchanged},
     // CFGVIEW: the whole record in one write.
     {"CfgviewSaveDiskFull", hardening::Cfgview, "write", "/Config.tg>", 1, "ENOSPC", 101,
-     "Runtime error 101 at write config.tg.", kUnchanged},
+     "Runtime error 101 at write config.tg.",
+     "cannot write DIR/config.tg: disk write error (DOS error 101)", kUnchanged},
     {"CfgviewSaveIoError", hardening::Cfgview, "write", "/Config.tg>", 1, "EIO", 101,
-     "Runtime error 101 at write config.tg.", kUnchanged},
+     "Runtime error 101 at write config.tg.",
+     "cannot write DIR/config.tg: disk write error (DOS error 101)", kUnchanged},
     {"CfgviewSaveCloseIoError", hardening::Cfgview, "close", "/Config.tg>", 2, "EIO", 101,
-     "Runtime error 101 at close config.tg.", kAsClean},
+     "Runtime error 101 at close config.tg.",
+     "cannot close DIR/config.tg: disk write error (DOS error 101)", kAsClean},
     // SMPACK, one entry of three deleted.
-    {"SmpackPackedWriteIoError", hardening::SmpackSomeDeleted, "write", "/shortmsg.new>", 1, "EIO", 101,
-     "Runtime error 101 at write shortmsg.new.",
+    {"SmpackPackedWriteIoError", hardening::SmpackSomeDeleted, "write", "/shortmsg.new>", 1, "EIO",
+     101, "Runtime error 101 at write shortmsg.new.",
+     "cannot write DIR/shortmsg.new: disk write error (DOS error 101)",
      [](const Files& before, const Files&) { return With(before, "shortmsg.new", ""); }},
-    {"SmpackPackedFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 1, "EIO", 101,
-     "Runtime error 101 at flush shortmsg.new.",
-     [](const Files& before, const Files& clean) { return With(before, "shortmsg.new", WithoutNote(clean)); }},
+    {"SmpackPackedFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 1, "EIO",
+     101, "Runtime error 101 at flush shortmsg.new.",
+     "cannot flush DIR/shortmsg.new: disk write error (DOS error 101)",
+     [](const Files& before, const Files& clean) {
+       return With(before, "shortmsg.new", WithoutNote(clean));
+     }},
     // A backup link that fails for any reason but missing hard links ends
     // the run before anything is renamed.
-    {"SmpackBackupLinkIoError", hardening::SmpackSomeDeleted, "link", "\"shortmsg.bak\"", 1, "EIO", 5,
-     "Runtime error 5 at rename shortmsg.dat to shortmsg.bak.",
-     [](const Files& before, const Files& clean) { return With(before, "shortmsg.new", WithoutNote(clean)); }},
-    {"SmpackReplaceRenameIoError", hardening::SmpackSomeDeleted, "rename", "\"shortmsg.new\"", 1, "EIO", 5,
-     "Runtime error 5 at rename shortmsg.new to shortmsg.dat.",
+    {"SmpackBackupLinkIoError", hardening::SmpackSomeDeleted, "link", "\"shortmsg.bak\"", 1, "EIO",
+     5, "Runtime error 5 at rename shortmsg.dat to shortmsg.bak.",
+     "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
+     [](const Files& before, const Files& clean) {
+       return With(before, "shortmsg.new", WithoutNote(clean));
+     }},
+    {"SmpackReplaceRenameIoError", hardening::SmpackSomeDeleted, "rename", "\"shortmsg.new\"", 1,
+     "EIO", 5, "Runtime error 5 at rename shortmsg.new to shortmsg.dat.",
+     "cannot rename DIR/shortmsg.new to DIR/shortmsg.dat: access denied (DOS error 5)",
      [](const Files& before, const Files& clean) {
        return With(With(before, "shortmsg.bak", before.at("shortmsg.dat")), "shortmsg.new", WithoutNote(clean));
      }},
-    {"SmpackDirectoryFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 0, "EIO", 101,
-     "Runtime error 101 at flush directory of shortmsg.dat.",
-     [](const Files&, const Files& clean) { return With(clean, "shortmsg.dat", WithoutNote(clean)); }},
-    {"SmpackNoteWriteDiskFull", hardening::SmpackSomeDeleted, "write", "/shortmsg.dat>", 1, "ENOSPC", 101,
-     "Runtime error 101 at write shortmsg.dat.",
-     [](const Files&, const Files& clean) { return With(clean, "shortmsg.dat", WithoutNote(clean)); }},
-    {"SmpackNoteFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.dat>", 1, "EIO", 101,
-     "Runtime error 101 at flush shortmsg.dat.", kAsClean},
+    {"SmpackDirectoryFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 0,
+     "EIO", 101, "Runtime error 101 at flush directory of shortmsg.dat.",
+     "cannot flush the directory of DIR/shortmsg.dat: disk write error (DOS error 101)",
+     [](const Files&, const Files& clean) {
+       return With(clean, "shortmsg.dat", WithoutNote(clean));
+     }},
+    {"SmpackNoteWriteDiskFull", hardening::SmpackSomeDeleted, "write", "/shortmsg.dat>", 1,
+     "ENOSPC", 101, "Runtime error 101 at write shortmsg.dat.",
+     "cannot write DIR/shortmsg.dat: disk write error (DOS error 101)",
+     [](const Files&, const Files& clean) {
+       return With(clean, "shortmsg.dat", WithoutNote(clean));
+     }},
+    {"SmpackNoteFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.dat>", 1, "EIO",
+     101, "Runtime error 101 at flush shortmsg.dat.",
+     "cannot flush DIR/shortmsg.dat: disk write error (DOS error 101)", kAsClean},
     // SMPACK, nothing deleted: the copy is erased and the note appended to
     // the untouched data file.
     {"SmpackEraseCopyIoError", hardening::SmpackNoneDeleted, "unlink", "shortmsg.new", 1, "EIO", 5,
      "Runtime error 5 at erase shortmsg.new.",
-     [](const Files& before, const Files&) { return With(before, "shortmsg.new", before.at("shortmsg.dat")); }},
-    {"SmpackNoteOnUnchangedFileDiskFull", hardening::SmpackNoneDeleted, "write", "/shortmsg.dat>", 1, "ENOSPC",
-     101, "Runtime error 101 at write shortmsg.dat.", kUnchanged},
+     "cannot erase DIR/shortmsg.new: access denied (DOS error 5)",
+     [](const Files& before, const Files&) {
+       return With(before, "shortmsg.new", before.at("shortmsg.dat"));
+     }},
+    {"SmpackNoteOnUnchangedFileDiskFull", hardening::SmpackNoneDeleted, "write", "/shortmsg.dat>",
+     1, "ENOSPC", 101, "Runtime error 101 at write shortmsg.dat.",
+     "cannot write DIR/shortmsg.dat: disk write error (DOS error 101)", kUnchanged},
 };
 
 class Faults : public ::testing::TestWithParam<Fault> {
@@ -152,7 +184,8 @@ TEST_P(Faults, FailsWithItsErrorAndLeavesTheFilesAsTheFailureAllows) {
   EXPECT_EQ(r.exit_code, f.code) << r.err;
   EXPECT_EQ(hardening::LastRow(r), f.message);
   if (f.code != 0) {
-    EXPECT_NE(r.err.find(f.message + "\n"), std::string::npos) << r.err;
+    const std::string program = job.program.substr(job.program.rfind('/') + 1);
+    EXPECT_EQ(r.err, program + ": " + testsupport::WithDir(f.err, dir) + "\n");
   }
   EXPECT_EQ(DirectoryContents(dir.path()), f.files(job.files, clean_files));
 }

@@ -8,8 +8,10 @@
 // side of these signals, the restored mode and colours, is shown by the
 // terminal tests in tmux.) SMPACK's pack is killed at every call by its own
 // crash tests; SIGTERM and SIGHUP do nothing to files that SIGKILL would not.
+// Under nohup a hangup is ignored: the run goes on as if it never came.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -117,5 +119,43 @@ INSTANTIATE_TEST_SUITE_P(EveryCall, Signals,
                            return std::string(std::get<0>(test.param).name) +
                                   (std::get<1>(test.param) == SIGTERM ? "_SIGTERM" : "_SIGHUP");
                          });
+
+// A signal ignored when the program starts (nohup ignores SIGHUP) stays
+// ignored: a hangup at any file call of a pack changes nothing of its run.
+TEST(Nohup, HangupAtEveryFileCallOfAPackIsIgnored) {
+  std::string why;
+  const std::string strace = hardening::Strace(&why);
+  if (strace.empty()) GTEST_SKIP() << why;
+  const std::string nohup = "/usr/bin/nohup";
+  if (::access(nohup.c_str(), X_OK) != 0) GTEST_SKIP() << "nohup is not installed";
+  const Job job = hardening::SmpackSomeDeleted();
+  TempDir clean_dir;
+  ASSERT_EQ(hardening::RunTraced(clean_dir, job, {"-f", "-o", "/dev/null"}).exit_code, 0);
+  const Files clean = DirectoryContents(clean_dir.path());
+  const auto ranges = hardening::InvocationsFrom(hardening::CleanTrace(job), "shortmsg.dat");
+  ASSERT_FALSE(ranges.empty());
+  int runs = 0;
+  for (const auto& [call, range] : ranges) {
+    for (int n = range.first; n <= range.second; ++n) {
+      SCOPED_TRACE("SIGHUP at " + call + " #" + std::to_string(n));
+      TempDir dir;
+      for (const auto& [name, bytes] : job.files) testsupport::WriteFile(dir / name, bytes);
+      testsupport::RunOptions o;
+      o.cwd = dir.path();
+      o.keys = job.keys;
+      o.args = {strace,     "-f",
+                "-o",       "/dev/null",
+                "-e",       "trace=" + call,
+                "-e",       "inject=" + call + ":signal=SIGHUP:when=" + std::to_string(n),
+                job.program};
+      o.env["ASAN_OPTIONS"] = "detect_leaks=0";
+      auto r = testsupport::RunProgram(nohup, o);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(DirectoryContents(dir.path()), clean);
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 3);
+}
 
 }  // namespace

@@ -243,20 +243,28 @@ TEST(Callbul, FailuresChangeNothing) {
     std::string prepare;  // "readonly" old bulletin, "full": an old bulletin, then the disk fills
     int code;
     std::string message;
+    std::string err;  // standard error's line after "callbul: ", DIR the board's full path
   };
   const std::string rec = Caller{3, "R", "U", "L", 0}.Bytes();
   const std::vector<Case> cases = {
       {"missing Laston.dat", std::nullopt, false, "laston", "", 2,
-       "Runtime error 2 at open Laston.dat."},
-      {"empty Laston.dat", "", false, "laston", "", 100, "Runtime error 100 at read Laston.dat."},
+       "Runtime error 2 at open Laston.dat.",
+       "cannot open DIR/Laston.dat: file not found (DOS error 2)"},
+      {"empty Laston.dat", "", false, "laston", "", 100, "Runtime error 100 at read Laston.dat.",
+       "cannot read DIR/Laston.dat: disk read error (DOS error 100)"},
       {"short Laston.dat", rec.substr(0, 144), false, "laston", "", 100,
-       "Runtime error 100 at read Laston.dat."},
-      {"read-only Laston.dat", rec, true, "laston", "", 5, "Runtime error 5 at open Laston.dat."},
+       "Runtime error 100 at read Laston.dat.",
+       "cannot read DIR/Laston.dat: disk read error (DOS error 100)"},
+      {"read-only Laston.dat", rec, true, "laston", "", 5, "Runtime error 5 at open Laston.dat.",
+       "cannot open DIR/Laston.dat: access denied (DOS error 5)"},
       {"bulletin folder missing", rec, false, "nodir\\laston", "", 3,
-       "Runtime error 3 at create nodir\\laston.msg."},
+       "Runtime error 3 at create nodir\\laston.msg.",
+       "cannot create DIR/nodir/laston.msg: path not found (DOS error 3)"},
       {"read-only bulletin", rec, false, "laston", "readonly", 5,
-       "Runtime error 5 at create laston.msg."},
-      {"disk full", rec, false, "laston", "full", 101, "Runtime error 101 at write laston.msg."},
+       "Runtime error 5 at create laston.msg.",
+       "cannot create DIR/laston.msg: access denied (DOS error 5)"},
+      {"disk full", rec, false, "laston", "full", 101, "Runtime error 101 at write laston.msg.",
+       "cannot write DIR/laston.msg: disk write error (DOS error 101)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,7 +286,7 @@ TEST(Callbul, FailuresChangeNothing) {
       r = Callbul(dir, {c.param});
     }
     EXPECT_EQ(r.exit_code, c.code);
-    EXPECT_EQ(r.err, c.message + "\n");
+    EXPECT_EQ(r.err, "callbul: " + testsupport::WithDir(c.err, dir) + "\n");
     ASSERT_FALSE(r.snapshots.empty());
     EXPECT_EQ(r.last().Screen(), c.message);
     EXPECT_EQ(DirectoryContents(dir.path()), before);

@@ -183,8 +183,9 @@ TEST(SmpackHostileNames, DataFileThatIsNotARegularFileOfOneNameIsRefused) {
   }
 }
 
-// The host's way of adding a message: open by name, append one entry, close.
-// Entry n is for user 100000 + n, so every one is live and known.
+// The host's way of adding a message: open by name, append one entry, close,
+// every millisecond. Entry n is for user 100000 + n, so every one is live and
+// known.
 class StandInHost {
  public:
   explicit StandInHost(std::string path) : path_(std::move(path)) {
@@ -268,6 +269,33 @@ TEST(SmpackLiveHost, EveryEntryAppendedDuringThePackSurvives) {
   }
 }
 
+// An entry the host is still writing when the pack starts (its first part
+// already in the file, the rest a few milliseconds later) is waited for and
+// packed like any other, not taken for a damaged file.
+TEST(SmpackLiveHost, EntryStillBeingWrittenIsWaitedFor) {
+  const std::string data = DataFile({1, 0, 2, 0, 3});
+  const std::string late = smpacktest::Entry(77, 77);
+  for (const std::size_t first : {std::size_t{1}, std::size_t{100}, kEntrySize - 1}) {
+    SCOPED_TRACE("first part " + std::to_string(first) + " bytes");
+    Board b;
+    WriteFile(b / "shortmsg.dat", data + late.substr(0, first));
+    std::thread rest([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      int fd = ::open((b / "shortmsg.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0) return;
+      const ssize_t n = ::write(fd, late.data() + first, late.size() - first);
+      EXPECT_EQ(n, static_cast<ssize_t>(late.size() - first));
+      ::close(fd);
+    });
+    auto r = Smpack(b.dir);
+    rest.join();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(DirectoryContents(b.dir),
+              (Files{{"shortmsg.dat", Packed(data) + late + Note(Removed(data))},
+                     {"shortmsg.bak", data + late}}));
+  }
+}
+
 // Starts smpack on the headless console, answering Y, without waiting.
 pid_t StartSmpack(const std::string& dir) {
   pid_t pid = ::fork();
@@ -325,7 +353,9 @@ TEST(SmpackTwoPackers, TheSecondStopsWithALockViolationAndChangesNothing) {
         auto second = Smpack(b.dir, 10);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
         EXPECT_EQ(second.exit_code, 33) << second.err;
-        EXPECT_EQ(second.err, "Runtime error 33 at lock shortmsg.dat.\n");
+        EXPECT_EQ(LastRow(second), "Runtime error 33 at lock shortmsg.dat.");
+        EXPECT_EQ(second.err, "smpack: cannot lock " + b.dir +
+                                  "/shortmsg.dat: lock violation (DOS error 33)\n");
         EXPECT_EQ(DirectoryContents(b.dir), before);
       }
       ::kill(first, SIGCONT);

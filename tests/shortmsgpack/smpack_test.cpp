@@ -250,6 +250,7 @@ struct FailureCase {
   std::function<void(const TempDir&)> setup;  // more files
   int exit_code;
   std::vector<std::string> last_lines;                  // the screen's last lines
+  std::string err;  // standard error's line after "smpack: ", DIR the board's full path
   std::function<Files(const std::string& data)> files;  // regular files after the run
   bool size_limit = false;  // run with a 64 KiB limit on the size of any file written
 };
@@ -269,12 +270,14 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        nullptr,
        2,
        {"to abort the packing", "Runtime error 2 at open shortmsg.dat."},
+       "cannot open DIR/shortmsg.dat: file not found (DOS error 2)",
        [](const std::string&) { return Files{}; }},
       {"read-only data file",
        live_and_deleted,
        [](const TempDir& d) { ASSERT_EQ(::chmod((d / "shortmsg.dat").c_str(), 0444), 0); },
        5,
        {"to abort the packing", "Runtime error 5 at open shortmsg.dat."},
+       "cannot open DIR/shortmsg.dat: access denied (DOS error 5)",
        same},
       {"partial trailing entry",
        partial,
@@ -282,6 +285,7 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        100,
        {"Processing data file to purge deleted entries..stand by",
         "Runtime error 100 at read shortmsg.dat."},
+       "cannot read DIR/shortmsg.dat: disk read error (DOS error 100)",
        [](const std::string& data) {
          return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}};
        }},
@@ -291,6 +295,7 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        100,
        {"Processing data file to purge deleted entries..stand by",
         "Runtime error 100 at read shortmsg.dat."},
+       "cannot read DIR/shortmsg.dat: disk read error (DOS error 100)",
        [](const std::string& data) {
          return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}};
        }},
@@ -300,6 +305,7 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        5,
        {"Renaming shortmsg.dat to shortmsg.bak (just in case)",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
        [](const std::string& data) {
          return Files{
              {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"shortmsg.bak", "old"}};
@@ -310,6 +316,7 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        5,
        {"Renaming shortmsg.dat to shortmsg.bak (just in case)",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
        [](const std::string& data) {
          return Files{
              {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"SHORTMSG.BAK", "old"}};
@@ -320,6 +327,7 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        5,
        {"The complete file has been purged!",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
        [](const std::string& data) {
          return Files{{"shortmsg.dat", data}, {"shortmsg.new", ""}, {"shortmsg.bak", "old"}};
        }},
@@ -333,6 +341,7 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        },
        5,
        {"to abort the packing", "Runtime error 5 at create shortmsg.new."},
+       "cannot create DIR/shortmsg.new: access denied (DOS error 5)",
        same},
       // The disk fills up while the packed file is written: a file size
       // limit of 64 KiB (SIGXFSZ ignored, so the write fails with EFBIG)
@@ -343,6 +352,7 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        101,
        {"Processing data file to purge deleted entries..stand by",
         "Runtime error 101 at write shortmsg.new."},
+       "cannot write DIR/shortmsg.new: disk write error (DOS error 101)",
        [](const std::string& data) {
          return Files{{"shortmsg.dat", data}, {"shortmsg.new", Packed(data).substr(0, 65536)}};
        },
@@ -363,7 +373,7 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
     }
     auto r = RunProgram(program, o);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-    EXPECT_EQ(r.err, c.last_lines.back() + "\n");
+    EXPECT_EQ(r.err, "smpack: " + testsupport::WithDir(c.err, dir) + "\n");
     ASSERT_FALSE(r.snapshots.empty());
     const auto& s = r.last();
     int row = 25;

@@ -56,6 +56,13 @@ bool FileExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+std::string WithDir(std::string text, const TempDir& dir) {
+  const std::string full = std::filesystem::canonical(dir.path()).string();
+  for (std::size_t at = 0; (at = text.find("DIR", at)) != std::string::npos; at += full.size())
+    text.replace(at, 3, full);
+  return text;
+}
+
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -25,6 +25,10 @@ class TempDir {
   std::string path_;
 };
 
+// `text` with each "DIR" replaced by the directory's full path as the
+// program sees it (links resolved), for messages that name files.
+std::string WithDir(std::string text, const TempDir& dir);
+
 std::string ReadFile(const std::string& path);          // "" when missing
 bool FileExists(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);

@@ -4,6 +4,8 @@
 // when a byte reached the terminal that the renderer never meant to send.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +15,52 @@
 #include "console/screen.h"
 
 namespace termtest {
+
+// Code page 437 glyphs as code points, copied once so that the emulator's
+// per-cell work stays inside this header.
+inline const std::array<char32_t, 256>& Glyphs() {
+  static const std::array<char32_t, 256> glyphs = [] {
+    std::array<char32_t, 256> g{};
+    for (int b = 0; b < 256; ++b)
+      g[static_cast<std::size_t>(b)] = console::Cp437ToUnicode(static_cast<std::uint8_t>(b));
+    return g;
+  }();
+  return glyphs;
+}
+
+// The code page 437 byte that Utf8ToCp437 gives for one UTF-8 character (its
+// first byte), looked up in a table for the glyphs the renderer sends, so a
+// frame of 2,000 glyphs costs no allocation.
+inline std::uint8_t GlyphByte(std::string_view utf8) {
+  static const auto* table = [] {
+    auto* t = new std::array<std::int16_t, 0x10000>;
+    t->fill(-1);
+    for (int b = 0; b < 256; ++b) {
+      auto byte = static_cast<std::uint8_t>(b);
+      char32_t cp = console::Cp437ToUnicode(byte);
+      std::string back = console::Utf8ToCp437(console::Cp437Utf8(byte));
+      if (cp < 0x10000 && back.size() == 1 && static_cast<std::uint8_t>(back[0]) == byte)
+        (*t)[cp] = static_cast<std::int16_t>(b);
+    }
+    return t;
+  }();
+  char32_t cp = 0x10000;
+  auto u = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  if (utf8.size() == 1 && u(0) < 0x80) {
+    cp = u(0);
+  } else if (utf8.size() == 2 && (u(0) & 0xE0) == 0xC0 && (u(1) & 0xC0) == 0x80) {
+    cp = static_cast<char32_t>(((u(0) & 0x1F) << 6) | (u(1) & 0x3F));
+    if (cp < 0x80) cp = 0x10000;  // overlong
+  } else if (utf8.size() == 3 && (u(0) & 0xF0) == 0xE0 && (u(1) & 0xC0) == 0x80 &&
+             (u(2) & 0xC0) == 0x80) {
+    cp = static_cast<char32_t>(((u(0) & 0x0F) << 12) | ((u(1) & 0x3F) << 6) | (u(2) & 0x3F));
+    if (cp < 0x800) cp = 0x10000;  // overlong
+  }
+  // Only the shortest forms of the table's glyphs take the quick way.
+  if (cp < 0x10000 && (*table)[cp] >= 0) return static_cast<std::uint8_t>((*table)[cp]);
+  std::string glyph = console::Utf8ToCp437(utf8);
+  return glyph.empty() ? 0 : static_cast<std::uint8_t>(glyph[0]);
+}
 
 // Checks a byte stream sent to the terminal: UTF-8 glyphs, CR, LF, BEL and
 // these sequences only: CSI n;m H, CSI n C, CSI n X, CSI n L, CSI t;b r,
@@ -25,7 +73,8 @@ inline std::string FindForeignBytes(std::string_view s) {
       continue;
     }
     if (b == 0x1B) {
-      if (i + 1 >= s.size() || s[i + 1] != '[') return "ESC not followed by [ at " + std::to_string(i);
+      if (i + 1 >= s.size() || s[i + 1] != '[')
+        return "ESC not followed by [ at " + std::to_string(i);
       std::size_t j = i + 2;
       bool private_mode = j < s.size() && s[j] == '?';
       if (private_mode) ++j;
@@ -34,37 +83,62 @@ inline std::string FindForeignBytes(std::string_view s) {
       std::string body(s.substr(i + 2, j - i - 2));
       char f = s[j];
       bool ok = private_mode ? (body == "?25" && f == 'h')
-                             : (f == 'H' || f == 'C' || f == 'X' || f == 'L' || f == 'r' || f == 'm' ||
-                                (f == 'n' && body == "6"));
+                             : (f == 'H' || f == 'C' || f == 'X' || f == 'L' || f == 'r' ||
+                                f == 'm' || (f == 'n' && body == "6"));
       if (!ok) return "unexpected sequence ESC [" + body + f + " at " + std::to_string(i);
       i = j + 1;
       continue;
     }
     std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return "bad byte " + std::to_string(b) + " at " + std::to_string(i);
-    std::string glyph = console::Utf8ToCp437(s.substr(i, n));
-    if (glyph == "?") return "glyph outside code page 437 at " + std::to_string(i);
+    if (n == 0 || i + n > s.size())
+      return "bad byte " + std::to_string(b) + " at " + std::to_string(i);
+    if (GlyphByte(s.substr(i, n)) == '?')
+      return "glyph outside code page 437 at " + std::to_string(i);
     i += n;
   }
   return "";
 }
 
 struct FakeCell {
-  char32_t glyph = U'S';  // what the shell left: never written by the program
-  int fg = 39, bg = 49;
+  char32_t glyph = U'S';          // what the shell left: never written by the program
+  std::uint8_t fg = 39, bg = 49;  // SGR colour parameters
   bool blink = false;
 };
 
 class FakeTerminal {
  public:
-  FakeTerminal(int columns, int rows) : columns_(columns), rows_(rows), bottom_(rows) {
-    cells_.assign(static_cast<std::size_t>(columns * rows), FakeCell{});
+  FakeTerminal(int columns, int rows) { Reset(columns, rows); }
+
+  // A fresh terminal of this size, as the constructor makes it (the memory
+  // is kept, so a fuzz target can reuse one).
+  void Reset(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    top_ = 1;
+    bottom_ = rows;
+    col_ = row_ = 1;
+    wrap_ = false;
+    bells_ = 0;
+    pen_ = FakeCell{U' ', 39, 49, false};
+    error_.clear();
+    // Copied from a screenful made once: one block copy, not a store a cell.
+    static const std::vector<FakeCell> kLeftByShell(120 * 40);
+    const auto cells = static_cast<std::size_t>(columns * rows);
+    if (cells <= kLeftByShell.size()) {
+      cells_.assign(kLeftByShell.begin(),
+                    kLeftByShell.begin() + static_cast<std::ptrdiff_t>(cells));
+    } else {
+      cells_.assign(cells, FakeCell{});
+    }
+    touched_.assign(static_cast<std::size_t>(rows), 0);
   }
 
   // Feeds bytes the way a terminal with ONLCR output processing gets them.
   void Feed(std::string_view s) {
-    std::string foreign = FindForeignBytes(s);
-    if (!foreign.empty() && error_.empty()) error_ = foreign;
+    if (check_bytes_) {
+      std::string foreign = FindForeignBytes(s);
+      if (!foreign.empty() && error_.empty()) error_ = foreign;
+    }
     for (std::size_t i = 0; i < s.size();) {
       auto b = static_cast<unsigned char>(s[i]);
       if (b == 0x1B) {
@@ -73,7 +147,7 @@ class FakeTerminal {
         std::size_t params_start = j;
         while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
         if (j >= s.size()) break;
-        Csi(std::string(s.substr(params_start, j - params_start)), s[j]);
+        Csi(s.substr(params_start, j - params_start), s[j]);
         i = j + 1;
       } else if (b == '\r') {
         col_ = 1;
@@ -89,8 +163,7 @@ class FakeTerminal {
         ++i;
       } else {
         std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        std::string glyph = console::Utf8ToCp437(s.substr(i, n));
-        Put(console::Cp437ToUnicode(static_cast<std::uint8_t>(glyph[0])));
+        Put(Glyphs()[GlyphByte(s.substr(i, n))]);
         i += n;
       }
     }
@@ -102,7 +175,14 @@ class FakeTerminal {
   int cursor_column() const { return col_; }
   int cursor_row() const { return row_; }
   int bells() const { return bells_; }
+  // Whether anything was drawn on the row, erased or scrolled through it
+  // since the last ForgetTouched().
+  bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)] != 0; }
+  void ForgetTouched() { std::fill(touched_.begin(), touched_.end(), std::uint8_t{0}); }
   const std::string& error() const { return error_; }
+  // Off for a caller that checks every byte fed with a stricter grammar of
+  // its own; error() then stays empty.
+  void set_check_bytes(bool check) { check_bytes_ = check; }
 
   // The PC attribute a cell's colours stand for.
   static int PcAttr(const FakeCell& c) {
@@ -115,34 +195,51 @@ class FakeTerminal {
 
   // Compares terminal row `terminal_row` with model row `model_row` over
   // the first `columns` columns; "" when they agree.
-  std::string CompareRow(const console::Screen& model, int model_row, int terminal_row, int columns) const {
+  std::string CompareRow(const console::Screen& model, int model_row, int terminal_row,
+                         int columns) const {
+    const std::array<char32_t, 256>& glyphs = Glyphs();
+    const console::Cell* model_cells = model.row_cells(model_row);
+    const FakeCell* shown = &at(1, terminal_row);
     for (int c = 1; c <= columns; ++c) {
-      const console::Cell& m = model.at(c, model_row);
-      const FakeCell& t = at(c, terminal_row);
-      char32_t want = console::Cp437ToUnicode(m.ch);
+      const console::Cell& m = model_cells[c - 1];
+      const FakeCell& t = shown[c - 1];
+      char32_t want = glyphs[m.ch];
       if (t.glyph != want || PcAttr(t) != m.attr)
-        return "model " + std::to_string(c) + "," + std::to_string(model_row) + " vs terminal row " +
-               std::to_string(terminal_row) + ": glyph " + std::to_string(t.glyph) + " want " +
-               std::to_string(want) + ", attr " + std::to_string(PcAttr(t)) + " want " + std::to_string(m.attr);
+        return "model " + std::to_string(c) + "," + std::to_string(model_row) +
+               " vs terminal row " + std::to_string(terminal_row) + ": glyph " +
+               std::to_string(t.glyph) + " want " + std::to_string(want) + ", attr " +
+               std::to_string(PcAttr(t)) + " want " + std::to_string(m.attr);
     }
     return "";
   }
 
  private:
-  std::vector<int> Params(const std::string& p) {
-    std::vector<int> v;
-    std::size_t start = 0;
-    while (start <= p.size()) {
-      std::size_t end = p.find(';', start);
-      if (end == std::string::npos) end = p.size();
-      v.push_back(end > start ? std::stoi(p.substr(start, end - start)) : 0);
-      start = end + 1;
+  // The parameters of a sequence: digits and ';' only (FindForeignBytes
+  // flags anything else); an empty one is 0.
+  struct Parameters {
+    std::array<int, 16> values{};
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    int operator[](std::size_t i) const { return values[i]; }
+    const int* begin() const { return values.data(); }
+    const int* end() const { return values.data() + count; }
+  };
+  static Parameters Params(std::string_view p) {
+    Parameters v;
+    v.count = 1;
+    for (char c : p) {
+      if (c == ';') {
+        if (v.count < v.values.size()) ++v.count;
+      } else if (c >= '0' && c <= '9') {
+        int& x = v.values[v.count - 1];
+        x = x > 99999 ? x : x * 10 + (c - '0');
+      }
     }
     return v;
   }
 
-  void Csi(const std::string& p, char f) {
-    std::vector<int> v = Params(p);
+  void Csi(std::string_view p, char f) {
+    Parameters v = Params(p);
     auto arg = [&](std::size_t i, int def) { return i < v.size() && v[i] > 0 ? v[i] : def; };
     wrap_ = false;
     switch (f) {
@@ -155,6 +252,7 @@ class FakeTerminal {
         break;
       case 'X':
         for (int k = 0; k < arg(0, 1) && col_ + k <= columns_; ++k) Cell(col_ + k, row_) = Blank();
+        Touch(row_, row_);
         break;
       case 'L':
         for (int k = 0; k < arg(0, 1); ++k) ScrollDown();
@@ -174,9 +272,9 @@ class FakeTerminal {
           } else if (x == 25) {
             pen_.blink = false;
           } else if ((x >= 30 && x <= 37) || (x >= 90 && x <= 97)) {
-            pen_.fg = x;
+            pen_.fg = static_cast<std::uint8_t>(x);
           } else if ((x >= 40 && x <= 47) || (x >= 100 && x <= 107)) {
-            pen_.bg = x;
+            pen_.bg = static_cast<std::uint8_t>(x);
           }
         }
         break;
@@ -185,7 +283,14 @@ class FakeTerminal {
     }
   }
 
-  FakeCell& Cell(int column, int row) { return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)]; }
+  void Touch(int first, int last) {
+    for (int r = std::max(first, 1); r <= std::min(last, rows_); ++r)
+      touched_[static_cast<std::size_t>(r - 1)] = 1;
+  }
+
+  FakeCell& Cell(int column, int row) {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  }
   FakeCell Blank() const {
     FakeCell b = pen_;
     b.glyph = U' ';
@@ -201,6 +306,7 @@ class FakeTerminal {
     FakeCell c = pen_;
     c.glyph = glyph;
     Cell(col_, row_) = c;
+    touched_[static_cast<std::size_t>(row_ - 1)] = 1;
     if (col_ == columns_) {
       wrap_ = true;
     } else {
@@ -210,28 +316,32 @@ class FakeTerminal {
 
   void LineFeed() {
     if (row_ == bottom_) {
-      for (int r = top_; r < bottom_; ++r)
-        for (int c = 1; c <= columns_; ++c) Cell(c, r) = Cell(c, r + 1);
-      for (int c = 1; c <= columns_; ++c) Cell(c, bottom_) = Blank();
+      if (bottom_ > top_)
+        std::copy(&Cell(1, top_ + 1), &Cell(1, bottom_) + columns_, &Cell(1, top_));
+      std::fill_n(&Cell(1, bottom_), columns_, Blank());
+      Touch(top_, bottom_);
     } else if (row_ < rows_) {
       ++row_;
     }
   }
 
   void ScrollDown() {
-    for (int r = bottom_; r > row_; --r)
-      for (int c = 1; c <= columns_; ++c) Cell(c, r) = Cell(c, r - 1);
-    for (int c = 1; c <= columns_; ++c) Cell(c, row_) = Blank();
+    if (bottom_ > row_)
+      std::copy_backward(&Cell(1, row_), &Cell(1, bottom_), &Cell(1, bottom_) + columns_);
+    std::fill_n(&Cell(1, row_), columns_, Blank());
+    Touch(row_, bottom_);
   }
 
-  int columns_, rows_;
-  int top_ = 1, bottom_;
+  int columns_ = 0, rows_ = 0;
+  int top_ = 1, bottom_ = 0;
   int col_ = 1, row_ = 1;
   bool wrap_ = false;
   int bells_ = 0;
   FakeCell pen_{U' ', 39, 49, false};
   std::vector<FakeCell> cells_;
+  std::vector<std::uint8_t> touched_;
   std::string error_;
+  bool check_bytes_ = true;
 };
 
 }  // namespace termtest

@@ -71,9 +71,13 @@ TEST(KeyDecoder, SequencesOfCommonTerminals) {
       {"ctrl-space", std::string(1, '\0'), {0, 3}},
       {"letters", "aZ9", {97, 90, 57}},
       // A lone Esc, Esc before a key, Esc Esc.
-      {"lone esc", "\x1b", {27}},             {"esc then key", "\x1bx", {27, 120}},
+      {"lone esc", "\x1b", {27}},             {"esc then non-letter", "\x1b-", {27, '-'}},
       {"esc esc", "\x1b\x1b", {27, 27}},      {"esc before up", "\x1b\x1b[A", {27, 0, 72}},
       {"esc [ by hand", "\x1b[", {27, '['}},
+      // Alt with a letter or digit: Esc and the key together.
+      {"alt-x", "\x1bx", {0, 45}},            {"alt-shift-a", "\x1b" "A", {0, 30}},
+      {"alt-1", "\x1b" "1", {0, 120}},        {"alt-0", "\x1b" "0", {0, 129}},
+      {"alt-o alone", "\x1bO", {0, 24}},      {"alt-m then up", "\x1bm\x1b[A", {0, 50, 0, 72}},
       // UTF-8 typed characters: their PC byte, or nothing.
       {"e acute", "\xc3\xa9", {0x82}},        {"box", "\xe2\x95\x94", {0xC9}},
       {"smiley", "\xe2\x98\xba", {0x01}},     {"euro dropped", "\xe2\x82\xac", {}},
@@ -101,6 +105,47 @@ TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
   d.Idle(100 + KeyDecoder::kEscTimeoutMs, out);
   EXPECT_EQ(Codes(out), std::vector<int>{27});
   EXPECT_EQ(d.MsUntilTimeout(200), -1);
+}
+
+// Esc and a key are Alt and the key only when they arrive within the Esc
+// timeout; later, they are two keys, whether or not the terminal was found
+// quiet in between.
+TEST(KeyDecoder, EscAndAKeyAreAltOnlyWithinTheTimeout) {
+  constexpr std::int64_t kLate = KeyDecoder::kEscTimeoutMs + 10;
+  struct Step {
+    std::string bytes;  // empty: the terminal was found quiet
+    std::int64_t at_ms;
+  };
+  struct TimedCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<int> codes;
+  };
+  const std::vector<TimedCase> cases = {
+      {"esc, x soon after", {{"\x1b", 0}, {"x", 10}}, {0, 45}},
+      {"esc, x late", {{"\x1b", 0}, {"x", kLate}}, {27, 'x'}},
+      {"esc, quiet, x", {{"\x1b", 0}, {"", kLate}, {"x", kLate + 5}}, {27, 'x'}},
+      {"esc, quiet too soon, x", {{"\x1b", 0}, {"", 10}, {"x", 20}}, {0, 45}},
+      {"esc, 7 late", {{"\x1b", 0}, {"7", kLate}}, {27, '7'}},
+      {"esc O, P soon after", {{"\x1bO", 0}, {"P", 10}}, {0, 59}},
+      {"esc O, P late", {{"\x1bO", 0}, {"P", kLate}}, {0, 24, 'P'}},
+      {"esc [, A late", {{"\x1b[", 0}, {"A", kLate}}, {27, '[', 'A'}},
+      {"esc, [ late", {{"\x1b", 0}, {"[A", kLate}}, {27, '[', 'A'}},
+      {"esc, esc late", {{"\x1b", 0}, {"\x1b", kLate}}, {27, 27}},
+  };
+  for (const TimedCase& c : cases) {
+    KeyDecoder d;
+    KeyQueue out;
+    for (const Step& s : c.steps) {
+      if (s.bytes.empty()) {
+        d.Idle(s.at_ms, out);
+      } else {
+        d.Feed(s.bytes, s.at_ms, out);
+      }
+    }
+    d.Idle(c.steps.back().at_ms + 1000, out);
+    EXPECT_EQ(Codes(out), c.codes) << c.name;
+  }
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsStaysOneKey) {

@@ -32,6 +32,7 @@ struct Rig {
   std::string Frame() {
     out->clear();
     renderer.Render(screen, *out);
+    screen.TakeDamage();
     std::string bytes(out->view());
     term.Feed(bytes);
     return bytes;
@@ -199,11 +200,29 @@ TEST(Renderer, TallTerminalStartsBelowThePromptAndMovesUpOnClear) {
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.Compare(r, r), "") << "row " << r;
 }
 
-TEST(Renderer, OneBellAFrame) {
+TEST(Renderer, OneBelForEachBellRung) {
+  for (int rung : {0, 1, 3}) {
+    Rig rig(80, 25);
+    rig.screen.Write(std::string(static_cast<std::size_t>(rung), '\a'));
+    EXPECT_EQ(rig.Frame(), std::string(static_cast<std::size_t>(rung), '\a')) << rung;
+    EXPECT_EQ(rig.Frame(), "") << rung;
+  }
+}
+
+// A flood of bells never crowds the cells and the cursor out of a frame; the
+// bells left over go out with the next frames.
+TEST(Renderer, BellFloodIsSpreadOverFrames) {
   Rig rig(80, 25);
-  rig.screen.Write("\a\a");
-  EXPECT_EQ(rig.Frame(), "\a");
-  EXPECT_EQ(rig.Frame(), "");
+  rig.screen.Clear();
+  rig.screen.Write(std::string(5000, '\a') + "x");
+  std::size_t bells = 0;
+  std::string first = rig.Frame();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.Compare(r, r), "") << "row " << r;
+  for (int frame = 0; frame < 10; ++frame) {
+    for (char c : first) bells += c == '\a';
+    first = rig.Frame();
+  }
+  EXPECT_EQ(bells, 5000u);
 }
 
 TEST(Renderer, ExitLeavesColoursCursorAndVisibility) {

@@ -6,7 +6,9 @@
 //                       one; a key stops it with "ABORTED" and exit code 3
 //   stream N            writes N numbered lines the same way
 //   keys N              reads N key codes and writes them in decimal
+//   readkey             reads one key code and writes nothing
 //   waitkey             waits for a key without taking it
+//   delay MS            waits MS milliseconds
 //   pidfile PATH        writes the process id to PATH
 //   error N             ends with runtime error N
 #include <unistd.h>
@@ -72,8 +74,13 @@ int main(int argc, char** argv) {
       int n = std::atoi(arg.c_str());
       for (int k = 0; k < n; ++k) console::Write(std::to_string(console::ReadKey()) + " ");
       ++i;
+    } else if (cmd == "readkey") {
+      console::ReadKey();
     } else if (cmd == "waitkey") {
       console::WaitForKey();
+    } else if (cmd == "delay") {
+      console::Delay(std::atoi(arg.c_str()));
+      ++i;
     } else if (cmd == "pidfile") {
       std::ofstream(arg) << getpid() << "\n";
       ++i;

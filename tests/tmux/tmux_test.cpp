@@ -92,9 +92,10 @@ class Pane {
   }
   ~Pane() { Sh(tmux_ + " kill-server"); }
 
-  // Starts `command`; with `hold`, it waits until Go() is called.
+  // Starts `command`; with `hold`, it waits until Go() is called. `after`
+  // runs in the shell once the command has ended, on the same terminal.
   void Start(const std::string& command, const std::map<std::string, std::string>& env = {},
-             bool hold = false) {
+             bool hold = false, const std::string& after = "") {
     std::string script = "cd " + Quote(dir_.path()) + "\n";
     script += "unset SYSOPKIT_CONSOLE SYSOPKIT_KEYS SYSOPKIT_SNAPSHOT SYSOPKIT_ATTR SYSOPKIT_ICE SYSOPKIT_CLOCK\n";
     for (const auto& [k, v] : env) script += "export " + k + "=" + Quote(v) + "\n";
@@ -107,7 +108,8 @@ class Pane {
     script += "exec 2>shell.err\n";
     script += "stty -g > stty.before\n";
     script += "( " + command + "\n) 2>/dev/tty\n";
-    script += "rc=$?\nstty -g > stty.after\necho $rc > status.tmp\nmv status.tmp status\nexec sleep 600\n";
+    script += "rc=$?\nstty -g > stty.after\n" + after +
+              "\necho $rc > status.tmp\nmv status.tmp status\nexec sleep 600\n";
     testsupport::WriteFile(dir_ / "run.sh", script);
     ShResult r = Sh(tmux_ + " new-session -d -s t -x " + std::to_string(columns_) + " -y " +
                     std::to_string(rows_) + " " + Quote("sh " + Quote(dir_ / "run.sh")));
@@ -149,6 +151,17 @@ class Pane {
     std::string path = dir_ / "status";
     if (!WaitFor([&] { return testsupport::FileExists(path); }, timeout_ms)) return -1;
     return std::atoi(testsupport::ReadFile(path).c_str());
+  }
+
+  // The terminal mode of the pane right now, as stty -g gives it.
+  std::string SttyNow() {
+    std::string tty = RightTrim(Lines(Sh(tmux_ + " display -p -t t '#{pane_tty}'").out)[0]);
+    return Sh("stty -g -F " + Quote(tty)).out;
+  }
+  // Writes `bytes` to the pane's terminal as output, as another program would.
+  void WriteToTerminal(const std::string& bytes) {
+    std::string tty = RightTrim(Lines(Sh(tmux_ + " display -p -t t '#{pane_tty}'").out)[0]);
+    testsupport::WriteFile(tty, bytes);
   }
 
   std::string SttyBefore() { return testsupport::ReadFile(dir_ / "stty.before"); }
@@ -320,6 +333,9 @@ TEST(Tmux, KeysArriveAsPcCodes) {
   }
 }
 
+// Whichever way the program ends, the shell gets the terminal back as it
+// was: its mode, its own colours for what it writes next, a visible cursor
+// on a fresh line below the program's text, which stays on screen.
 TEST(Tmux, TerminalIsRestoredWhicheverWayTheProgramEnds) {
   REQUIRE_TMUX();
   struct Case {
@@ -328,21 +344,26 @@ TEST(Tmux, TerminalIsRestoredWhicheverWayTheProgramEnds) {
     std::function<void(Pane&, pid_t)> end;
     int status;
     const char* first_row;
-    const char* cursor;  // 0-based column,row and visible
+    int shell_row;  // 0-based row where the shell's next output lands
   };
   const std::vector<Case> cases = {
-      {"normal end", "clear write abc", nullptr, 0, "abc", "3,0,1"},
-      {"runtime error", "clear write abc error 5", nullptr, 5, "abcRuntime error 5 at probe.", "0,1,1"},
-      {"ctrl-c", "clear write abc keys 3", [](Pane& p, pid_t) { p.Keys("C-c"); }, 255, "abc^C", "0,1,1"},
-      {"sigterm", "clear write abc keys 3", [](Pane&, pid_t pid) { ::kill(pid, SIGTERM); }, 128 + SIGTERM, "abc",
-       "3,0,1"},
-      {"sighup", "clear write abc keys 3", [](Pane&, pid_t pid) { ::kill(pid, SIGHUP); }, 128 + SIGHUP, "abc",
-       "3,0,1"},
+      {"normal end", "write abc", nullptr, 0, "abc", 1},
+      {"runtime error", "write abc error 5", nullptr, 5, "abcRuntime error 5 at probe.", 1},
+      {"ctrl-c", "write abc keys 3", [](Pane& p, pid_t) { p.Keys("C-c"); }, 255, "abc^C", 1},
+      {"sigterm", "write abc keys 3", [](Pane&, pid_t pid) { ::kill(pid, SIGTERM); }, 128 + SIGTERM,
+       "abc", 1},
+      {"sighup", "write abc keys 3", [](Pane&, pid_t pid) { ::kill(pid, SIGHUP); }, 128 + SIGHUP,
+       "abc", 1},
+      {"text lower down", "write abc move 5 4 write de move 1 2", nullptr, 0, "abc", 4},
+      {"cursor lower down", "write abc move 9 6", nullptr, 0, "abc", 6},
+      {"last row", "move 1 25 write end", nullptr, 0, "", 24},  // the screen scrolls one line
   };
   for (const Case& c : cases) {
     TempDir dir;
     Pane pane(dir, 80, 25);
-    pane.Start(Quote(kProbe) + " pidfile pid " + c.args);
+    // Text in yellow on blue, so the program's colours are not the
+    // terminal's own; the cleared rest of the screen does not count as drawn.
+    pane.Start(Quote(kProbe) + " pidfile pid clear attr 1E " + c.args, {}, false, "printf S");
     if (c.end) {
       ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("abc"); })) << c.name;
       pid_t pid = static_cast<pid_t>(std::atoi(testsupport::ReadFile(dir / "pid").c_str()));
@@ -352,10 +373,146 @@ TEST(Tmux, TerminalIsRestoredWhicheverWayTheProgramEnds) {
     ASSERT_EQ(pane.Status(), c.status) << c.name;
     EXPECT_FALSE(pane.SttyBefore().empty()) << c.name;
     EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore()) << c.name;
-    EXPECT_EQ(pane.Rows()[0], c.first_row) << c.name;
-    EXPECT_EQ(pane.Rows()[1], "") << c.name << ": a failure line is shown once";
-    EXPECT_EQ(pane.Cursor(), c.cursor) << c.name;
+    std::vector<std::string> rows = pane.Rows();
+    EXPECT_EQ(rows[0], c.first_row) << c.name;
+    const auto shell_row = static_cast<std::size_t>(c.shell_row);
+    EXPECT_EQ(rows[shell_row], "S") << c.name << ": the shell writes on a fresh line\n"
+                                    << pane.Capture();
+    EXPECT_EQ(pane.Cursor(), "1," + std::to_string(c.shell_row) + ",1") << c.name;
+    auto cells = ParseEscapes(pane.Capture(true));
+    ASSERT_GT(cells.size(), shell_row);
+    ASSERT_FALSE(cells[shell_row].empty());
+    EXPECT_EQ(cells[shell_row][0].fg, 39)
+        << c.name << ": the shell's text in the terminal's own colours";
+    EXPECT_EQ(cells[shell_row][0].bg, 49) << c.name;
+    EXPECT_FALSE(cells[shell_row][0].blink) << c.name;
+    if (rows[0] == "abc") {
+      EXPECT_EQ(cells[0][0].fg, 93) << c.name << ": the program's text keeps its colours";
+      EXPECT_EQ(cells[0][0].bg, 44) << c.name;
+    }
+    if (shell_row > 1) {
+      EXPECT_EQ(rows[1], "") << c.name << ": a failure line is shown once";
+    }
   }
+}
+
+// A stop (SIGTSTP) hands the terminal back as at exit; going on (SIGCONT,
+// from the shell's fg) takes it again in the program's mode and draws the
+// whole screen anew, over whatever was written on it meanwhile. A shell
+// with job control runs the program, as at a prompt: a process group that
+// no such shell looks after is not stopped by the system at all.
+TEST(Tmux, StopHandsTheTerminalBackAndContinueRedraws) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  testsupport::WriteFile(dir / "job.sh",
+                         Quote(kProbe) +
+                             " pidfile pid clear move 1 3 attr 1E write hello move 1 1 keys 1\n"
+                             "echo $? > stopped.status\n"
+                             "while [ ! -e go.on ]; do sleep 0.02; done\n"
+                             "fg >/dev/null\n");
+  Pane pane(dir, 80, 25);
+  pane.Start("sh -m job.sh");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("hello"); }));
+  pid_t pid = static_cast<pid_t>(std::atoi(testsupport::ReadFile(dir / "pid").c_str()));
+  ASSERT_GT(pid, 0);
+  const std::string before = pane.SttyBefore();
+  ASSERT_FALSE(before.empty());
+  ASSERT_NE(pane.SttyNow(), before) << "the program's own mode while it runs";
+
+  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(WaitFor([&] { return testsupport::FileExists(dir / "stopped.status"); }));
+  EXPECT_EQ(testsupport::ReadFile(dir / "stopped.status"), std::to_string(128 + SIGTSTP) + "\n");
+  EXPECT_EQ(pane.SttyNow(), before) << "the shell's mode while stopped";
+  EXPECT_EQ(pane.Rows()[2], "hello") << "the program's text stays";
+  pane.WriteToTerminal("\x1b[3;1Hjunk over it");
+  ASSERT_TRUE(WaitFor([&] { return pane.Rows()[2] == "junk over it"; }));
+
+  testsupport::WriteFile(dir / "go.on", "");
+  ASSERT_TRUE(WaitFor([&] { return pane.Rows()[2] == "hello"; })) << pane.Capture();
+  EXPECT_NE(pane.SttyNow(), before) << "the program's mode again";
+  EXPECT_EQ(pane.Cursor(), "0,0,1");
+  // Keys reach the program one at a time, unechoed, as before the stop.
+  pane.Keys("a");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_EQ(pane.Rows()[0], "97");
+  EXPECT_EQ(pane.SttyAfter(), before);
+}
+
+// Started in the background, the program stops as it reaches for the
+// terminal, draws nothing meanwhile, and runs normally once brought to the
+// foreground.
+TEST(Tmux, BackgroundJobWaitsForTheForeground) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  testsupport::WriteFile(dir / "job.sh", Quote(kProbe) +
+                                             " write hello keys 1 &\n"
+                                             "echo $! > pid\n"
+                                             "while [ ! -e go.on ]; do sleep 0.02; done\n"
+                                             "fg >/dev/null\n");
+  Pane pane(dir, 80, 25);
+  pane.Start("sh -m job.sh");
+  std::string pid;
+  ASSERT_TRUE(WaitFor([&] {
+    pid = testsupport::ReadFile(dir / "pid");
+    return !pid.empty() && pid.back() == '\n';
+  }));
+  const std::string stat = "/proc/" + pid.substr(0, pid.size() - 1) + "/stat";
+  auto state = [&] {
+    const std::string s = testsupport::ReadFile(stat);
+    const std::size_t paren = s.rfind(')');
+    return paren == std::string::npos || paren + 2 >= s.size() ? '?' : s[paren + 2];
+  };
+  ASSERT_TRUE(WaitFor([&] { return state() == 'T'; })) << "stopped in the background";
+  EXPECT_FALSE(pane.ScreenHas("hello"));
+  EXPECT_EQ(pane.SttyNow(), pane.SttyBefore());
+
+  testsupport::WriteFile(dir / "go.on", "");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("hello"); })) << pane.Capture();
+  pane.Keys("a");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_NE(pane.Capture().find("hello97"), std::string::npos) << pane.Capture();
+  EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore());
+}
+
+// Keys the program does not take stay in the terminal's queue for the
+// shell: three typed during a pause, two read by the program, the third
+// read by the shell after it.
+TEST(Tmux, KeyTypedAheadAndNotTakenReachesTheShell) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  Pane pane(dir, 80, 25);
+  pane.Start(
+      Quote(kProbe) + " clear write ready delay 1500 keys 2", {}, false,
+      "saved=$(stty -g); stty -icanon min 0 time 10; dd bs=16 count=1 2>/dev/null > shell.keys; "
+      "stty \"$saved\"");
+  ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("ready"); }));
+  pane.Keys("a b c");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_EQ(pane.Rows()[0], "ready97 98");
+  EXPECT_EQ(testsupport::ReadFile(dir / "shell.keys"), "c");
+}
+
+// Standard error a pipe nobody reads any more: the failure's line cannot be
+// written there, and the program still ends with the error's code and the
+// terminal restored, not killed by SIGPIPE.
+TEST(Tmux, ClosedPipeOnStandardErrorAtAFailure) {
+  REQUIRE_TMUX();
+  TempDir dir;
+  Pane pane(dir, 80, 25);
+  pane.Start(
+      "{ while [ ! -e closed ]; do sleep 0.01; done; " + Quote(kProbe) +
+          " clear attr 1E write abc error 5; echo $? > code; } 2>&1 | { exec 0<&-; : > closed; }",
+      {}, false, "printf S");
+  ASSERT_EQ(pane.Status(), 0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "code"), "5\n");
+  EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore());
+  std::vector<std::string> rows = pane.Rows();
+  EXPECT_EQ(rows[0], "abcRuntime error 5 at probe.");
+  EXPECT_EQ(rows[1], "S");
+  auto cells = ParseEscapes(pane.Capture(true));
+  ASSERT_FALSE(cells[1].empty());
+  EXPECT_EQ(cells[1][0].fg, 39);
+  EXPECT_EQ(cells[1][0].bg, 49);
 }
 
 TEST(Tmux, KeyDuringALongDisplayStopsIt) {
@@ -379,16 +536,23 @@ TEST(Tmux, On80x24TheViewFollowsTheCursor) {
   for (int i = 1; i <= 25; ++i) lines += "line " + std::to_string(i) + (i < 25 ? "\r\n" : "");
   testsupport::WriteFile(dir / "lines.txt", lines);
   Pane pane(dir, 80, 24);
-  pane.Start(Quote(kProbe) + " clear file lines.txt waitkey move 1 1 write X");
+  pane.Start(Quote(kProbe) + " clear file lines.txt readkey move 1 1 write X readkey");
   ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("line 25"); }));
   std::vector<std::string> rows = pane.Rows();
   for (int r = 0; r < 24; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 2));
   EXPECT_EQ(pane.Cursor(), "7,23,1");
   pane.Keys("a");
+  ASSERT_TRUE(WaitFor([&] { return pane.Rows()[0] == "Xine 1"; })) << pane.Capture();
+  rows = pane.Rows();
+  for (int r = 1; r < 24; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 1));
+  // At the end the fresh line goes below model row 25, past the bottom.
+  pane.Keys("b");
   ASSERT_EQ(pane.Status(), 0);
   rows = pane.Rows();
-  EXPECT_EQ(rows[0], "Xine 1");
-  for (int r = 1; r < 24; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 1));
+  for (int r = 0; r < 23; ++r)
+    EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 2));
+  EXPECT_EQ(rows[23], "");
+  EXPECT_EQ(pane.Cursor(), "0,23,1");
 }
 
 TEST(Tmux, ResizeRedraws) {
@@ -419,7 +583,7 @@ TEST(Tmux, OutputBeforeTheFirstClearGoesBelowThePrompt) {
   EXPECT_EQ(rows[0], "one");
   EXPECT_EQ(rows[1], "two");
   EXPECT_EQ(rows[2], "hello");
-  EXPECT_EQ(pane.Cursor(), "5,2,1");
+  EXPECT_EQ(pane.Cursor(), "0,3,1");
 }
 
 TEST(Tmux, KeysTypedAheadOfStartStayInOrder) {
@@ -442,7 +606,8 @@ TEST(Tmux, NoRawByteOfADisplayFileReachesTheTerminal) {
   for (int i = 0; i < 20000; ++i) bytes += static_cast<char>(rng() % 256);
   bytes += std::string(200, '\x1b');
   testsupport::WriteFile(dir / "random.bin", bytes);
-  Pane pane(dir, 80, 25);
+  // One row more than the model, so the fresh line at the end scrolls nothing.
+  Pane pane(dir, 80, 26);
   pane.Start(Quote(kProbe) + " clear file random.bin", {}, true);
   pane.PipeOutput(dir / "out.bin");
   pane.Go();

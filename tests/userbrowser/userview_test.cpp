@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/configviewer/paused_run.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -477,6 +478,40 @@ TEST(UserviewEditor, EachKeyTogglesItsFlagAndYSavesThatByteOnly) {
   }
 }
 
+// While the editor is open, the host (another process) sets a bit of the
+// same flag byte and rewrites the record's other bytes: after the save both
+// the host's changes and the sysop's toggle are in the file.
+TEST(UserviewEditor, SaveKeepsWhatTheHostChangedWhileTheEditorWasOpen) {
+  const std::vector<User> users = {
+      {.name = "First"}, {.name = "Second", .flags = 0x10}, {.name = "Third"}};
+  const std::string file = UsersFile(users);
+  std::string host = file;
+  for (std::size_t i = kRecordSize; i < 2 * kRecordSize; ++i) host[i] = 'h';
+  host[kRecordSize + kFlagsAt] = static_cast<char>(0x10 | 0x02);  // the host deletes the user
+  TempDir dir;
+  WriteFile(dir / "users.dat", file);
+  const std::string path = dir / "users.dat";
+  // Snapshot 3 is the editor's first wait, before the A is taken.
+  cfgviewtest::PausedRun r =
+      cfgviewtest::RunPausing(USERVIEW, dir.path(), "B|]|e|A|Q|Y|Q|Q", 3, [&] {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+          int fd = ::open(path.c_str(), O_WRONLY);
+          bool ok = fd >= 0 && ::pwrite(fd, host.data() + kRecordSize, kRecordSize, kRecordSize) ==
+                                   static_cast<ssize_t>(kRecordSize);
+          ::_exit(ok ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(status, 0);
+      });
+  if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string expected = host;
+  expected[kRecordSize + kFlagsAt] = static_cast<char>(0x10 | 0x02 | 0x01);
+  EXPECT_EQ(ReadFile(dir / "users.dat"), expected);
+}
+
 TEST(UserviewEditor, ColoursOfLettersPromptsAndRedrawnMarks) {
   TempDir dir;
   WriteFile(dir / "users.dat", UsersFile({{.flags = 0x01}}));
@@ -622,7 +657,13 @@ TEST(UserviewFailures, EachFailureEndsTheRunAndLeavesTheFileAsItWas) {
     EXPECT_EQ(r.exit_code, c.code);
     const std::string message =
         "Runtime error " + std::to_string(c.code) + " at " + c.place + " users.dat.";
-    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    const std::string words = c.code == 2   ? "file not found"
+                              : c.code == 5 ? "access denied"
+                                            : "disk read error";
+    EXPECT_EQ(r.err, testsupport::WithDir("userview: cannot " + std::string(c.place) +
+                                              " DIR/users.dat: " + words + " (DOS error " +
+                                              std::to_string(c.code) + ")\n",
+                                          dir));
     ASSERT_FALSE(r.snapshots.empty());
     EXPECT_NE(r.last().Screen().find(message), std::string::npos) << r.last().Screen();
     EXPECT_EQ(DirectoryContents(dir.path()), before);
@@ -662,8 +703,9 @@ TEST(UserviewFailures, FailedSaveIsDiskWriteError) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_NE(ReadFile(err_path).find("Runtime error 101 at write users.dat."), std::string::npos)
-      << ReadFile(err_path);
+  EXPECT_EQ(ReadFile(err_path),
+            testsupport::WithDir(
+                "userview: cannot write DIR/users.dat: disk write error (DOS error 101)\n", dir));
   EXPECT_EQ(ReadFile(dir / "users.dat"), file);
 }
 

@@ -140,15 +140,15 @@ TEST(FormatValueTest, ModifiersInTheirFixedOrder) {
   }
 }
 
-TEST(ParseWidthTest, TwoDigitsOrTheCharactersWrittenOut) {
+// The characters of a pair that is no width are written by the code that
+// read them (the ~ECab case of the macro tests); parsing writes nothing.
+TEST(ParseWidthTest, TwoDigitsOrNothingAndTheScreenUntouched) {
   struct WidthCase {
     const char* pair;
     int width;
-    const char* written;
   };
   const WidthCase cases[] = {
-      {"00", 0, ""},   {"07", 7, ""},   {"20", 20, ""},  {"99", 99, ""},
-      {"ab", 0, "ab"}, {"1a", 0, "1a"}, {" 5", 0, " 5"}, {"5 ", 0, "5 "},
+      {"00", 0}, {"07", 7}, {"20", 20}, {"99", 99}, {"ab", 0}, {"1a", 0}, {" 5", 0}, {"5 ", 0},
   };
   for (const WidthCase& c : cases) {
     console::SetTextAttr(0x07);
@@ -157,9 +157,8 @@ TEST(ParseWidthTest, TwoDigitsOrTheCharactersWrittenOut) {
                                  static_cast<std::uint8_t>(c.pair[1])),
               c.width)
         << c.pair;
-    EXPECT_EQ(console::ScreenModel().DumpText().substr(0, 2),
-              std::string(c.written) + std::string(2 - std::string(c.written).size(), ' '))
-        << c.pair;
+    EXPECT_EQ(console::CursorColumn(), 1) << c.pair;
+    EXPECT_EQ(console::ScreenModel().DumpText().substr(0, 2), "  ") << c.pair;
   }
 }
 

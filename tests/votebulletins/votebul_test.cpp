@@ -236,18 +236,27 @@ TEST(Votebul, Failures) {
         prepare;  // "readonly B": old VoteB.msg read-only; "full B": the disk fills at VoteB.msg
     int code;
     std::string message;
+    std::string err;  // standard error's line after "votebul: ", DIR the board's full path
     std::vector<std::string> written;  // bulletins the run writes before it fails
   };
   Question q{1, "Q", 1, {{"A", 1}}};
   const std::string three = Records({q, q, q});
   const std::vector<Case> cases = {
-      {"missing", std::nullopt, false, "", 2, "Runtime error 2 at open voting.dat.", {}},
+      {"missing",
+       std::nullopt,
+       false,
+       "",
+       2,
+       "Runtime error 2 at open voting.dat.",
+       "cannot open DIR/voting.dat: file not found (DOS error 2)",
+       {}},
       {"shorter than a record",
        three.substr(0, 100),
        false,
        "",
        100,
        "Runtime error 100 at read voting.dat.",
+       "cannot read DIR/voting.dat: disk read error (DOS error 100)",
        {}},
       {"partial last record",
        three.substr(0, 2 * kRecordSize + 1),
@@ -255,6 +264,7 @@ TEST(Votebul, Failures) {
        "",
        100,
        "Runtime error 100 at read voting.dat.",
+       "cannot read DIR/voting.dat: disk read error (DOS error 100)",
        {}},
       {"partial record after the 20th",
        Records(std::vector<Question>(22, q)) + "x",
@@ -262,14 +272,23 @@ TEST(Votebul, Failures) {
        "",
        100,
        "Runtime error 100 at read voting.dat.",
+       "cannot read DIR/voting.dat: disk read error (DOS error 100)",
        {}},
-      {"read-only voting.dat", three, true, "", 5, "Runtime error 5 at open voting.dat.", {}},
+      {"read-only voting.dat",
+       three,
+       true,
+       "",
+       5,
+       "Runtime error 5 at open voting.dat.",
+       "cannot open DIR/voting.dat: access denied (DOS error 5)",
+       {}},
       {"read-only bulletin",
        three,
        false,
        "readonly B",
        5,
        "Runtime error 5 at create VoteB.msg.",
+       "cannot create DIR/VoteB.msg: access denied (DOS error 5)",
        {"VoteA.msg"}},
       {"disk full",
        three,
@@ -277,6 +296,7 @@ TEST(Votebul, Failures) {
        "full B",
        101,
        "Runtime error 101 at write VoteB.msg.",
+       "cannot write DIR/VoteB.msg: disk write error (DOS error 101)",
        {"VoteA.msg"}},
   };
   for (const Case& c : cases) {
@@ -300,7 +320,7 @@ TEST(Votebul, Failures) {
       r = Votebul(dir);
     }
     EXPECT_EQ(r.exit_code, c.code);
-    EXPECT_EQ(r.err, c.message + "\n");
+    EXPECT_EQ(r.err, "votebul: " + testsupport::WithDir(c.err, dir) + "\n");
     ASSERT_FALSE(r.snapshots.empty());
     EXPECT_EQ(r.last().Screen(), c.message);  // on the cleared screen
     EXPECT_EQ(DirectoryContents(dir.path()), expected);

@@ -1,0 +1,42 @@
+// Finding the bytes that need attention in a buffer of mostly plain text,
+// sixteen bytes at a time: the screen model looks for its control bytes and
+// the display loop for its code letters this way, so the plain bytes between
+// them cost a fraction of a cycle each.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace console {
+
+// The index of the first of the n bytes at p that equals one of `targets`,
+// or n when none does.
+template <std::size_t K>
+inline std::size_t FindFirstOf(const std::uint8_t* p, std::size_t n,
+                               const std::array<std::uint8_t, K>& targets) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    using Block = std::uint8_t __attribute__((vector_size(16)));
+    for (; i + 16 <= n; i += 16) {
+      Block block;
+      std::memcpy(&block, p + i, sizeof block);
+      // Comparing with a byte compares every lane with it.
+      auto hit = block == targets[0];
+      for (std::size_t t = 1; t < K; ++t) hit |= block == targets[t];
+      std::uint64_t halves[2];
+      std::memcpy(halves, &hit, sizeof halves);
+      if (halves[0] != 0) return i + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
+      if (halves[1] != 0) return i + 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+    }
+  }
+  for (; i < n; ++i) {
+    for (std::uint8_t t : targets)
+      if (p[i] == t) return i;
+  }
+  return n;
+}
+
+}  // namespace console

@@ -1,0 +1,315 @@
+// The console facade, the process side: start-up (backend, signals,
+// parameters), the environment, and every way the program ends
+// (exit, failure, Ctrl-Break, signals, job control).
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/console.h"
+#include "console/facade_state.h"
+#include "console/settings.h"
+
+extern char** environ;
+
+namespace console {
+namespace {
+
+using facade::g_backend;
+using facade::g_screen;
+using facade::TheBackend;
+
+std::vector<std::string> g_params;
+std::string g_program_name;
+bool g_stopped = false;
+ExitHook g_exit_hook = nullptr;
+void (*volatile g_cleanup)() = nullptr;
+
+// --- Signals ----------------------------------------------------------------
+
+void OnInterrupt(int) { facade::g_break = 1; }
+
+void OnTerminate(int sig) {
+  if (g_cleanup) g_cleanup();
+  if (Backend* b = g_backend.get()) b->EmergencyRestore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnContinue(int) {
+  const int saved = errno;
+  if (Backend* b = g_backend.get()) b->Resume();
+  errno = saved;
+}
+
+void OnStop(int sig) {
+  const int saved = errno;
+  Backend* b = g_backend.get();
+  if (b) b->Suspend();
+  // Stop the way the default action would, then come back here once
+  // continued; the handler stays for the next stop.
+  struct sigaction mine {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, &mine);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(sig, &mine, nullptr);
+  if (b) b->Resume();
+  errno = saved;
+}
+
+// Installs `handler` for `sig` unless the signal was ignored when the
+// program started: nohup, and the background jobs of a shell without job
+// control, ignore signals on purpose, and that choice is kept.
+void Handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallSignals() {
+  // No SA_RESTART: a blocked key read or write wakes up for Ctrl-C.
+  Handle(SIGINT, OnInterrupt, 0);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT})
+    Handle(sig, OnTerminate, static_cast<int>(SA_RESETHAND));
+  // File reads elsewhere never see EINTR for a stop; a key wait wakes up
+  // anyway (poll is never restarted) and draws the screen again.
+  Handle(SIGTSTP, OnStop, SA_RESTART);
+  Handle(SIGCONT, OnContinue, SA_RESTART);
+  // A closed pipe or terminal is a failed write (EPIPE), never the end of
+  // the program with the terminal left raw. SIGTTIN and SIGTTOU keep their
+  // default: a background job stops when it reaches for the terminal, and
+  // goes on when brought to the foreground.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// --- Parameters ---------------------------------------------------------------
+
+void SplitParams(int argc, char** argv) {
+  g_params.clear();
+  for (int i = 1; i < argc; ++i) {
+    std::string piece;
+    for (const char* p = argv[i]; *p; ++p) {
+      if (static_cast<unsigned char>(*p) <= 32) {
+        if (!piece.empty()) g_params.push_back(std::move(piece));
+        piece.clear();
+      } else {
+        piece += *p;
+      }
+    }
+    if (!piece.empty()) g_params.push_back(std::move(piece));
+  }
+}
+
+std::string BaseName(const char* path) {
+  std::string s = path ? path : "";
+  std::size_t slash = s.rfind('/');
+  return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+const std::string& ProgramName() {
+  if (g_program_name.empty()) g_program_name = program_invocation_short_name;
+  return g_program_name;
+}
+
+void WriteStderr(const std::string& line) {
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(2, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR && !facade::g_break) continue;
+    if (n <= 0) return;  // a closed pipe or full disk: the screen line stays
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// --- Failures -----------------------------------------------------------------
+
+struct ErrorWords {
+  int code;
+  const char* words;
+};
+constexpr std::array<ErrorWords, 9> kErrorWords = {{
+    {2, "file not found"},
+    {3, "path not found"},
+    {4, "too many open files"},
+    {5, "access denied"},
+    {6, "invalid file handle"},
+    {15, "invalid drive"},
+    {33, "lock violation"},
+    {100, "disk read error"},
+    {101, "disk write error"},
+}};
+
+const char* Words(int code) {
+  for (const ErrorWords& e : kErrorWords)
+    if (e.code == code) return e.words;
+  return "file error";
+}
+
+// What the program was doing, for the plain line: "cannot open" and so on.
+std::string Doing(std::string_view op) {
+  if (op == "size" || op == "size of") return "cannot get the size of";
+  if (op == "flush directory of") return "cannot flush the directory of";
+  return "cannot " + std::string(op);
+}
+
+std::string CurrentDirectory() {
+  std::string dir(256, '\0');
+  while (::getcwd(dir.data(), dir.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::char_traits<char>::length(dir.c_str()));
+  return dir;
+}
+
+// A DOS name as a full path: the drive prefix dropped, backslashes as
+// slashes, a relative name joined to the current directory.
+std::string FullPath(std::string_view name) {
+  std::string p(name);
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+    p.erase(0, 2);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (!p.empty() && p[0] == '/') return p;
+  std::string dir = CurrentDirectory();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + p;
+}
+
+// "NAME" or, for a rename, "OLD to NEW", each name as a full path.
+std::string FullPaths(std::string_view op, std::string_view names) {
+  constexpr std::string_view kTo = " to ";
+  std::size_t to = names.find(kTo);
+  if (op != "rename" || to == std::string_view::npos) return FullPath(names);
+  return FullPath(names.substr(0, to)) + " to " + FullPath(names.substr(to + kTo.size()));
+}
+
+[[noreturn]] void Fail(int code, std::string_view op, std::string_view name,
+                       std::string_view place) {
+  std::string line = "Runtime error " + std::to_string(code) + " at ";
+  line += place;
+  line += ".";
+  g_screen.Write(line);
+  g_screen.Write("\r\n");
+  if (!TheBackend().StderrIsScreen()) {
+    std::string plain = ProgramName() + ": ";
+    if (name.empty()) {
+      plain += op;
+      plain += " failed";
+    } else {
+      plain += Doing(op) + " " + FullPaths(op, name);
+    }
+    plain += ": ";
+    plain += Words(code);
+    plain += " (DOS error " + std::to_string(code) + ")\n";
+    WriteStderr(plain);
+  }
+  Exit(code);
+}
+
+}  // namespace
+
+void Init(int argc, char** argv, KeyUse keys) {
+  SplitParams(argc, argv);
+  if (argc > 0) g_program_name = BaseName(argv[0]);
+  const Settings& s = GetSettings();
+  std::unique_ptr<Backend> backend;
+  if (s.console != ConsoleKind::kHeadless) {
+    std::string missing;
+    backend = MakeTerminalBackend(&facade::g_break, &missing);
+    if (!backend && keys == KeyUse::kNeedsKeys) {
+      WriteStderr(ProgramName() + ": " + missing +
+                  "; to run without a terminal, set SYSOPKIT_CONSOLE=headless and give the keys in "
+                  "SYSOPKIT_KEYS\n");
+      std::exit(kNoTerminalExitCode);
+    }
+  }
+  if (!backend) backend = MakeHeadlessBackend();
+  InstallSignals();
+  facade::UseBackend(std::move(backend));
+}
+
+void InitHeadless(std::string_view keys) {
+  facade::ResetOutput();
+  g_stopped = false;
+  g_params.clear();
+  facade::UseBackend(MakeHeadlessBackend(keys));
+}
+
+void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
+void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
+
+int ParamCount() { return static_cast<int>(g_params.size()); }
+
+std::string ParamStr(int index) {
+  if (index < 1 || index > ParamCount()) return {};
+  return g_params[static_cast<std::size_t>(index - 1)];
+}
+
+int EnvCount() {
+  int n = 0;
+  while (environ && environ[n]) ++n;
+  return n;
+}
+
+std::string EnvStr(int index) {
+  if (index < 1 || index > EnvCount()) return {};
+  return environ[index - 1];
+}
+
+void RunError(int code, std::string_view place) {
+  // "OP NAME" as the programs write it; a place without a blank names no file.
+  std::size_t blank = place.find(' ');
+  if (blank == std::string_view::npos) Fail(code, place, {}, place);
+  Fail(code, place.substr(0, blank), place.substr(blank + 1), place);
+}
+
+void Check(int code, std::string_view op, std::string_view name) {
+  if (code == 0) return;
+  // A wait given up for Ctrl-Break, or any failure while one is pending,
+  // ends as Ctrl-Break, which the next console write acts on.
+  if (BreakPending()) Write(std::string_view{});
+  std::string place(op);
+  place += ' ';
+  place += name;
+  Fail(code, op, name, place);
+}
+
+void Exit(int code) {
+  if (g_cleanup) g_cleanup();
+  if (!g_stopped) {
+    g_stopped = true;
+    TheBackend().Stop(g_screen);
+  }
+  if (g_exit_hook) g_exit_hook(code);
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void StartOn(std::unique_ptr<Backend> backend, int rows, bool grows) {
+  facade::ResetOutput();
+  facade::g_screen = Screen(rows, grows);
+  g_stopped = false;
+  facade::UseBackend(std::move(backend));
+}
+
+}  // namespace console

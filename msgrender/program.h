@@ -1,0 +1,49 @@
+// msgrender: display files interpreted exactly as MSGSHOW shows them, written
+// as ANSI art, UTF-8 text, a web page or a PNG image. The command line, the
+// interpretation of each file into a canvas, and where each result goes.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgrender/formats.h"
+
+namespace msgrender {
+
+struct Options {
+  std::vector<std::string> files;
+  std::optional<Format> format;       // --format, else from -o's extension, else utf8
+  std::string output;                 // -o
+  std::string directory;              // -d
+  int rows = 0;                       // --rows; 0 for the growing canvas
+  bool ice = false;                   // --ice
+  int columns = 8;                    // --columns, the PNG's pixels a column
+  std::optional<std::string> config;  // --config
+  bool help = false;
+  bool version = false;
+};
+
+// False with a one-line reason in `error` for a command line msgrender
+// cannot run.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// The format a run writes.
+Format ChosenFormat(const Options& options);
+
+// The writer of `format` (for PNG images, of the ANSI text they are drawn
+// from); `title` names the web page.
+std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::string_view title);
+
+// The display file `name` (one that exists) interpreted by the viewer on the
+// rendering backend, its rows handed to `writer`. 0, or the exit code of the
+// failure, which has been said on standard error in one line. The macro
+// table must be set up.
+int Interpret(const std::string& name, int rows, Writer& writer);
+
+// The whole program; gives the exit code.
+int Main(const std::vector<std::string>& args);
+
+}  // namespace msgrender

@@ -1,0 +1,219 @@
+// The images and the page checked with the tools of the field: ansilove's
+// own drawing of our ANSI output against our PNG, and the page in headless
+// Chromium. Each test skips when its tool is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/msgrender/render_support.h"
+
+namespace {
+
+using rendertest::Image;
+using rendertest::RunRender;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+// Every background under text and under blanks, blinking or not, and the
+// sample board's welcome screen.
+std::string ColourFixture() {
+  std::string text = "`1F" + std::string(80, ' ');  // a full row: its width is 80 cells
+  const char* hex = "0123456789ABCDEF";
+  for (int high = 0; high < 16; ++high) {
+    text += std::string("`0Frow ") + hex[high] + " ";
+    for (int low = 0; low < 16; ++low) text += std::string("`") + hex[high] + hex[low] + "Ab  ";
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The cells of the rendering, rows of 80 with the dropped ends filled in.
+std::vector<std::vector<console::Cell>> Model(const TempDir& dir, const std::string& file,
+                                              bool ice) {
+  std::vector<std::string> args = {"--format=utf8", file};
+  if (ice) args.insert(args.begin(), "--ice");
+  RunResult r = RunRender(dir, args);
+  auto rows = rendertest::ParseUtf8(r.out, ice);
+  for (auto& row : rows) row.resize(80);
+  return rows;
+}
+
+// Each cell whose glyph leaves the cell's top left pixel empty shows the
+// cell's background colour there.
+void ExpectCellBackgrounds(const std::string& name, const Image& image, int bits,
+                           const std::vector<std::vector<console::Cell>>& model, bool ice) {
+  ASSERT_EQ(image.width, 80 * bits) << name;
+  ASSERT_EQ(image.height, static_cast<int>(model.size()) * 16) << name;
+  int wrong = 0;
+  for (std::size_t r = 0; r < model.size() && wrong < 5; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const console::Cell& cell = model[r][static_cast<std::size_t>(c)];
+      if (cell.ch < 0x20 || cell.ch > 0x7E) continue;
+      const std::uint32_t want = rendertest::VgaColour(rendertest::CellBackground(cell.attr, ice));
+      const std::uint32_t got = image.Pixel(c * bits, static_cast<int>(r) * 16);
+      if (got != want) {
+        ADD_FAILURE() << name << ": cell " << c + 1 << "," << r + 1 << " background " << std::hex
+                      << got << ", model " << want;
+        ++wrong;
+      }
+    }
+  }
+}
+
+TEST(MsgRenderPng, AnsiloveOnOurAnsiDrawsOurPngAndTheModelsBackgrounds) {
+  const std::string ansilove = rendertest::FindTool("ansilove");
+  if (ansilove.empty()) GTEST_SKIP() << "ansilove is not installed";
+  if (!rendertest::CanDecodePng()) GTEST_SKIP() << "built without a PNG decoder";
+  TempDir dir;
+  rendertest::MakeSampleBoard(dir.path());
+  testsupport::WriteFile(dir / "grid.msg", ColourFixture());
+  struct Case {
+    const char* file;
+    int bits;
+    bool ice;
+  };
+  const Case cases[] = {{"grid.msg", 8, false},
+                        {"grid.msg", 9, false},
+                        {"grid.msg", 8, true},
+                        {"welcome.msg", 8, false},
+                        {"welcome.msg", 9, true}};
+  for (const Case& c : cases) {
+    const std::string name =
+        std::string(c.file) + " " + std::to_string(c.bits) + (c.ice ? " ice" : "");
+    std::vector<std::string> options = {"--columns=" + std::to_string(c.bits)};
+    if (c.ice) options.push_back("--ice");
+    std::vector<std::string> ansi_args = options, png_args = options;
+    ansi_args.insert(ansi_args.end(), {"-o", "out.ans", c.file});
+    png_args.insert(png_args.end(), {"-o", "out.png", c.file});
+    ASSERT_EQ(RunRender(dir, ansi_args).exit_code, 0) << name;
+    ASSERT_EQ(RunRender(dir, png_args).exit_code, 0) << name;
+    // -S: the drawing options from our SAUCE record (the iCE flag).
+    const std::string command = "cd '" + dir.path() + "' && '" + ansilove + "' -S -b " +
+                                std::to_string(c.bits) + " out.ans -o theirs.png >/dev/null 2>&1";
+    ASSERT_EQ(rendertest::Shell(command), 0) << name;
+    Image ours, theirs;
+    ASSERT_TRUE(rendertest::DecodePng(testsupport::ReadFile(dir / "out.png"), &ours)) << name;
+    ASSERT_TRUE(rendertest::DecodePng(testsupport::ReadFile(dir / "theirs.png"), &theirs)) << name;
+    EXPECT_EQ(ours.width, theirs.width) << name;
+    EXPECT_EQ(ours.height, theirs.height) << name;
+    EXPECT_TRUE(ours.rgb == theirs.rgb) << name << ": the images differ";
+    ExpectCellBackgrounds(name, ours, c.bits, Model(dir, c.file, c.ice), c.ice);
+  }
+}
+
+// Chromium, headless, on a page of `dir`; gives the exit code.
+int Chromium(const TempDir& dir, const std::string& arguments, std::string* output) {
+  const std::string chromium = rendertest::FindTool("chromium");
+  std::string command = "cd '" + dir.path() + "' && timeout 120 '" + chromium +
+                        "' --headless --disable-gpu --no-first-run --disable-background-networking "
+                        "--disable-component-update --disable-sync --hide-scrollbars "
+                        "--user-data-dir='" +
+                        dir / "profile" + "' ";
+  if (::geteuid() == 0) command += "--no-sandbox ";
+  command += arguments + " 2>/dev/null";
+  return rendertest::Shell(command, output);
+}
+
+// The text of the page's <pre> as the browser holds it: tags dropped,
+// character references decoded.
+std::string PreText(const std::string& dom) {
+  std::size_t start = dom.find("<pre>");
+  std::size_t end = dom.find("</pre>");
+  if (start == std::string::npos || end == std::string::npos) return "(no pre)";
+  std::string inner = dom.substr(start + 5, end - start - 5);
+  std::string text;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] == '<') {
+      i = inner.find('>', i);
+      continue;
+    }
+    if (inner[i] == '&') {
+      std::size_t semi = inner.find(';', i);
+      const std::string entity = inner.substr(i, semi - i + 1);
+      const std::pair<const char*, const char*> kEntities[] = {{"&amp;", "&"}, {"&lt;", "<"},
+                                                               {"&gt;", ">"},  {"&quot;", "\""},
+                                                               {"&#39;", "'"}, {"&nbsp;", " "}};
+      bool known = false;
+      for (const auto& [e, t] : kEntities) {
+        if (entity == e) {
+          text += t;
+          known = true;
+        }
+      }
+      if (!known) text += entity;
+      i = semi;
+      continue;
+    }
+    text += inner[i];
+  }
+  // A line break right after <pre> is not part of the text.
+  if (!text.empty() && text[0] == '\n') text.erase(0, 1);
+  return text;
+}
+
+TEST(MsgRenderHtml, ChromiumShowsTheModelsBackgroundsAndTheTextAsUtf8) {
+  if (rendertest::FindTool("chromium").empty()) GTEST_SKIP() << "chromium is not installed";
+  if (!rendertest::CanDecodePng()) GTEST_SKIP() << "built without a PNG decoder";
+  TempDir dir;
+  rendertest::MakeSampleBoard(dir.path());
+  testsupport::WriteFile(dir / "grid.msg", ColourFixture());
+  testsupport::WriteFile(
+      dir / "tricky.msg",
+      "<script>document.title='x'</script> & &amp; </pre> <b>bold</b> \"q\"\r\n`4Eend");
+  for (bool ice : {false, true}) {
+    for (const char* file : {"grid.msg", "welcome.msg", "tricky.msg"}) {
+      const std::string name = std::string(file) + (ice ? " ice" : "");
+      std::vector<std::string> args = {"-o", "page.html", file};
+      if (ice) args.insert(args.begin(), "--ice");
+      ASSERT_EQ(RunRender(dir, args).exit_code, 0) << name;
+      const auto model = Model(dir, file, ice);
+      std::vector<std::string> text_args = {"--format=utf8", file};
+      if (ice) text_args.insert(text_args.begin(), "--ice");
+      const std::string utf8 = RunRender(dir, text_args).out;
+
+      std::string dom;
+      ASSERT_EQ(Chromium(dir, "--dump-dom page.html", &dom), 0) << name;
+      EXPECT_EQ(PreText(dom), rendertest::StripSgr(utf8)) << name;
+      EXPECT_EQ(dom.find("<script"), std::string::npos) << name;
+
+      const int height = static_cast<int>(model.size()) * 16;
+      std::string ignored;
+      ASSERT_EQ(Chromium(dir,
+                         "--window-size=1000," + std::to_string(height + 16) + " --screenshot='" +
+                             dir / "shot.png" + "' page.html",
+                         &ignored),
+                0)
+          << name;
+      Image shot;
+      ASSERT_TRUE(rendertest::DecodePng(testsupport::ReadFile(dir / "shot.png"), &shot)) << name;
+      // The cell width from a row the page shows on a background all along:
+      // the grid's first row, or the widest background run found.
+      int right = 0;
+      for (int x = 0; x < shot.width; ++x) {
+        if (shot.Pixel(x, 8) != 0x000000) right = x + 1;
+      }
+      if (std::string(file) != "grid.msg") continue;  // only the grid has a full first row
+      const double cell = right / 80.0;
+      ASSERT_GT(cell, 5.0) << name;
+      int wrong = 0;
+      for (std::size_t r = 0; r < model.size() && wrong < 5; ++r) {
+        for (int c = 0; c < 80; ++c) {
+          const console::Cell& m = model[r][static_cast<std::size_t>(c)];
+          if (m.ch != ' ') continue;  // a blank shows its background at its centre
+          const std::uint32_t want = rendertest::VgaColour(rendertest::CellBackground(m.attr, ice));
+          const std::uint32_t got =
+              shot.Pixel(static_cast<int>((c + 0.5) * cell), static_cast<int>(r) * 16 + 8);
+          if (got != want) {
+            ADD_FAILURE() << name << ": cell " << c + 1 << "," << r + 1 << " shows " << std::hex
+                          << got << ", model " << want;
+            ++wrong;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
