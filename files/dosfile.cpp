@@ -509,9 +509,9 @@ int File::WaitForGrowth(std::int64_t size, int milliseconds, bool* grew) const {
   struct timespec start;
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
-    if (st.st_size > size) {
+    FileStatus st;
+    if (int err = Sys().StatOpen(fd_, &st)) return DosErrorFromErrno(err);
+    if (st.size > size) {
       *grew = true;
       return kOk;
     }
