@@ -275,6 +275,10 @@ std::string CheckFailedRun(const WritePath& path, const Tree& old_board, const T
   // name spelled otherwise is missing (2), or is written as a new file
   // beside the old one.
   const bool unlisted = StartsWith(failed, "list ") || everything;
+  // A wait polls the size as long as it takes, so a later call of a kind
+  // may not come in every run: then nothing failed.
+  if (failed.empty())
+    return code == 0 && after == new_board ? "" : "nothing failed, yet no clean result";
   if (code == 0 && unseen && !everything) return after == new_board ? "" : "not the clean result";
   if (code != kInjected && !(code == 0 && unlisted) && !(code == files::kFileNotFound && unlisted))
     return "exit code " + std::to_string(code);
