@@ -167,12 +167,7 @@ int CheckReplaceable(const std::string& path, FileStatus* st, bool* exists) {
   return kOk;
 }
 
-void SleepMs(int ms) {
-  struct timespec ts {
-    ms / 1000, (ms % 1000) * 1000000L
-  };
-  ::nanosleep(&ts, nullptr);
-}
+void SleepMs(int ms) { Sys().Pause(static_cast<std::int64_t>(ms) * 1000000); }
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -506,8 +501,7 @@ int File::WaitForGrowth(std::int64_t size, int milliseconds, bool* grew) const {
   if (fd_ < 0) return kInvalidHandle;
   // Polled often: a writer's next bytes are usually microseconds away.
   constexpr long kPollNs = 100000;
-  struct timespec start;
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  const std::int64_t start = Sys().MonotonicNs();
   for (;;) {
     FileStatus st;
     if (int err = Sys().StatOpen(fd_, &st)) return DosErrorFromErrno(err);
@@ -515,16 +509,10 @@ int File::WaitForGrowth(std::int64_t size, int milliseconds, bool* grew) const {
       *grew = true;
       return kOk;
     }
-    struct timespec now;
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long waited_ms =
-        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    const std::int64_t waited_ms = (Sys().MonotonicNs() - start) / 1000000;
     if (waited_ms >= milliseconds) return kOk;
     if (Cancelled()) return kCancelled;
-    struct timespec pause {
-      0, kPollNs
-    };
-    ::nanosleep(&pause, nullptr);
+    Sys().Pause(kPollNs);
   }
 }
 

@@ -124,6 +124,9 @@ class MemorySystem final : public System {
   int ListDirectory(const char* path, void (*each)(void* context, const char* name),
                     void* context) override;
   unsigned CreationMask() override { return 022; }
+  // Time that passes only in the layer's pauses, so a wait costs nothing.
+  std::int64_t MonotonicNs() override { return clock_ns_; }
+  void Pause(std::int64_t nanoseconds) override { clock_ns_ += nanoseconds; }
 
  private:
   struct Node;
@@ -175,6 +178,7 @@ class MemorySystem final : public System {
   std::unordered_map<int, OpenFile> open_;
   int next_fd_ = 1000;
   long temp_counter_ = 0;
+  std::int64_t clock_ns_ = 0;
   bool hard_links_ = true;
   bool rename_noreplace_ = true;
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "files/system.h"
 
@@ -121,6 +122,17 @@ class Posix final : public System {
     while (dirent* e = ::readdir(d)) each(context, e->d_name);
     ::closedir(d);
     return 0;
+  }
+  std::int64_t MonotonicNs() override {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  }
+  void Pause(std::int64_t nanoseconds) override {
+    struct timespec ts {
+      static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)
+    };
+    ::nanosleep(&ts, nullptr);
   }
   unsigned CreationMask() override {
     mode_t mask = ::umask(0);

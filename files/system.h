@@ -71,6 +71,11 @@ class System {
                             void* context) = 0;
   // The process's file creation mask, unchanged.
   virtual unsigned CreationMask() = 0;
+  // The clock and the pause of the layer's waits (for a lock, for a file
+  // to grow): a file system in memory, which nothing else writes while the
+  // program waits, may let its waits pass at once.
+  virtual std::int64_t MonotonicNs() = 0;
+  virtual void Pause(std::int64_t nanoseconds) = 0;
 
  protected:
   // Never deleted through this interface. Not virtual, so the POSIX one has
