@@ -81,7 +81,8 @@ constexpr Utf8Table kUtf8 = MakeUtf8Table();
 const std::unordered_map<char32_t, std::uint8_t>& Reverse() {
   static const auto map = [] {
     std::unordered_map<char32_t, std::uint8_t> m;
-    for (int b = 255; b >= 1; --b) m[kGlyphs[static_cast<std::size_t>(b)]] = static_cast<std::uint8_t>(b);
+    for (int b = 255; b >= 1; --b)
+      m[kGlyphs[static_cast<std::size_t>(b)]] = static_cast<std::uint8_t>(b);
     m[0x0020] = 0x20;
     m[0x00A0] = 0xFF;  // no-break space
     m[0x00A6] = 0x7C;  // broken bar, as some tables give 0x7C
@@ -94,9 +95,7 @@ const std::unordered_map<char32_t, std::uint8_t>& Reverse() {
 
 char32_t Cp437ToUnicode(std::uint8_t b) { return kGlyphs[b]; }
 
-std::string_view Cp437Utf8(std::uint8_t b) {
-  return {kUtf8.bytes[b].data(), kUtf8.length[b]};
-}
+std::string_view Cp437Utf8(std::uint8_t b) { return {kUtf8.bytes[b].data(), kUtf8.length[b]}; }
 
 int UnicodeToCp437(char32_t cp) {
   const auto& m = Reverse();

@@ -31,7 +31,10 @@ struct ExitCode {
 // as not found among them) come after 0.
 constexpr ExitCode kExitCodes[] = {
     {"3", "path not found: a directory on the way is missing", false},
-    {"5", "access denied: no permission, a read-only file, or a link or\n         special file where a file is written", false},
+    {"5",
+     "access denied: no permission, a read-only file, or a link or\n         special file where a "
+     "file is written",
+     false},
     {"33", "lock violation: another program kept the file locked", false},
     {"69", "no usable terminal, and no headless setting", true},
     {"100", "disk read error: a record read ran past the end of the file", false},

@@ -19,7 +19,8 @@ static_assert(sizeof(Cell) == 2);
 
 void FillCells(Cell* to, std::size_t count, Cell cell) {
   const auto word = std::bit_cast<std::uint16_t>(cell);
-  for (std::size_t k = 0; k < count; ++k) std::memcpy(static_cast<void*>(to + k), &word, sizeof word);
+  for (std::size_t k = 0; k < count; ++k)
+    std::memcpy(static_cast<void*>(to + k), &word, sizeof word);
 }
 
 void CopyGlyphs(Cell* to, const std::uint8_t* glyphs, std::size_t count, std::uint8_t attr) {

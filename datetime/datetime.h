@@ -12,13 +12,13 @@ namespace datetime {
 
 struct DateTimeRec {
   std::uint16_t year = 0;
-  std::uint16_t month = 0;       // 1-12
-  std::uint16_t day = 0;         // 1-31
-  std::uint16_t hour = 0;        // 0-23
+  std::uint16_t month = 0;  // 1-12
+  std::uint16_t day = 0;    // 1-31
+  std::uint16_t hour = 0;   // 0-23
   std::uint16_t minute = 0;
   std::uint16_t second = 0;
-  std::uint16_t hundredths = 0;  // only CurrentDateTime fills it
-  std::uint16_t day_of_week = 0; // 0 = Sunday
+  std::uint16_t hundredths = 0;   // only CurrentDateTime fills it
+  std::uint16_t day_of_week = 0;  // 0 = Sunday
   bool operator==(const DateTimeRec&) const = default;
 };
 

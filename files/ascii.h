@@ -9,8 +9,6 @@ namespace files {
 constexpr std::uint8_t UpCase(std::uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - ('a' - 'A')) : c;
 }
-constexpr char UpCase(char c) {
-  return static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
-}
+constexpr char UpCase(char c) { return static_cast<char>(UpCase(static_cast<std::uint8_t>(c))); }
 
 }  // namespace files

@@ -25,7 +25,9 @@ inline void StoreU16(std::uint8_t* p, std::uint16_t v) {
 inline void StoreU32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-inline void StoreI32(std::uint8_t* p, std::int32_t v) { StoreU32(p, static_cast<std::uint32_t>(v)); }
+inline void StoreI32(std::uint8_t* p, std::int32_t v) {
+  StoreU32(p, static_cast<std::uint32_t>(v));
+}
 
 // The length-prefixed text at `offset` of a record: the length byte and that
 // many characters, cut at the record's end so it never reads past it.

@@ -27,7 +27,6 @@ bool ByteByByteDisplay = false;
 
 namespace {
 
-
 constexpr std::string_view kBanner = "MSGSHOW 1.1 - display file viewer";
 
 [[noreturn]] void DisplayReadFailed() {

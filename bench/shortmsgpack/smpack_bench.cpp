@@ -85,7 +85,7 @@ void BM_CopyAndSyncFloor(benchmark::State& state) {
     std::filesystem::remove(dir / "x");
     state.ResumeTiming();
     benchsupport::RunQuiet(dir.path(), {"/bin/sh", "-c", "cp shortmsg.dat x && sync x"},
-          {std::string("PATH=") + (path ? path : "/usr/bin:/bin")});
+                           {std::string("PATH=") + (path ? path : "/usr/bin:/bin")});
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(data.size()));

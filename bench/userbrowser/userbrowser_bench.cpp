@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "userbrowser/userbrowser.h"
-
 #include "bench/support/run_quiet.h"
+#include "userbrowser/userbrowser.h"
 
 namespace {
 
@@ -94,7 +93,9 @@ BENCHMARK(BM_CatFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole program: menu, summary over the full file, quit.
 void BM_UserviewSummary(benchmark::State& state) {
-  for (auto _ : state) benchsupport::RunQuiet(TheBoard().path(), {USERVIEW}, {"SYSOPKIT_CONSOLE=headless", "SYSOPKIT_KEYS=A|Q"});
+  for (auto _ : state)
+    benchsupport::RunQuiet(TheBoard().path(), {USERVIEW},
+                           {"SYSOPKIT_CONSOLE=headless", "SYSOPKIT_KEYS=A|Q"});
 }
 BENCHMARK(BM_UserviewSummary)->Unit(benchmark::kMillisecond)->UseRealTime();
 

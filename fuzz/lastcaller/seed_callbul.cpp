@@ -21,7 +21,10 @@ void MakeSeeds(const Samples& samples) {
   Add("");
 
   const std::string texts[] = {
-      "`0F`1C``0", "\x1b[2J\x1b]0;title\x07", std::string("\r\n\x1a\x00\x7f", 5), std::string(36, '\xdb'),
+      "`0F`1C``0",
+      "\x1b[2J\x1b]0;title\x07",
+      std::string("\r\n\x1a\x00\x7f", 5),
+      std::string(36, '\xdb'),
   };
   const std::int32_t numbers[] = {0, -1, INT_MAX, INT_MIN};
   const std::int32_t times[] = {0, -1, 836490600, INT_MAX, INT_MIN, 951782400 /* 2000-02-29 */};

@@ -55,7 +55,9 @@ inline std::string Text(std::string_view text) {
   return ops;
 }
 
-inline std::string Op1(Op op, std::uint8_t arg) { return std::string{static_cast<char>(op), static_cast<char>(arg)}; }
+inline std::string Op1(Op op, std::uint8_t arg) {
+  return std::string{static_cast<char>(op), static_cast<char>(arg)};
+}
 inline std::string Op0(Op op) { return std::string(1, static_cast<char>(op)); }
 
 }  // namespace screenops

@@ -19,16 +19,22 @@ void MakeSeeds(const Samples& samples) {
       "\x1b]52;c;cm0gLXJmIH4K\x07",
       "\x1bP$q\"p\x1b\\",
       "\x1bP+q544e\x1b\\",
-      "\x9b" "2J\x9b" "31m\x9d" "0;x\x9c",
+      "\x9b"
+      "2J\x9b"
+      "31m\x9d"
+      "0;x\x9c",
       "\x1b[6n\x1b[c\x1b[>c\x1b[5n\x1b[18t\x1b[21t",
       "\x1b]10;?\x07\x1b]11;?\x07",
       "\x1b[?1049h\x1b[?25l\x1b[2J\x1b[H",
-      "\x1b" "c\x1b(0lqk\x1b(B",
-      std::string("\x00\x01\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x1a\x1b\x7f\x80\x85\x8d\x8e\x8f\x90\x9b\x9c\x9d\x9e\x9f\xff", 26),
+      "\x1b"
+      "c\x1b(0lqk\x1b(B",
+      std::string("\x00\x01\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x1a\x1b\x7f\x80\x85\x8d\x8e\x8f\x90"
+                  "\x9b\x9c\x9d\x9e\x9f\xff",
+                  26),
   };
-  const std::string geometries[] = {Header(80, 25, kClearFirst), Header(80, 24, kClearFirst | kIce, 12),
-                                    Header(40, 10, kClearFirst), Header(120, 40, 0, 30),
-                                    Header(1, 1, kClearFirst)};
+  const std::string geometries[] = {
+      Header(80, 25, kClearFirst), Header(80, 24, kClearFirst | kIce, 12),
+      Header(40, 10, kClearFirst), Header(120, 40, 0, 30), Header(1, 1, kClearFirst)};
   for (const std::string& g : geometries) {
     std::string all = g;
     for (const std::string& h : hostile) {
@@ -41,8 +47,9 @@ void MakeSeeds(const Samples& samples) {
   for (const auto& [name, bytes] : samples) {
     if (name.size() < 4 || name.substr(name.size() - 4) != ".msg") continue;
     Add(Header(80, 25, kClearFirst) + Text(bytes) + Op0(kFrame));
-    Add(Header(80, 24, kClearFirst) + Op1(kForeground, 30) + Text(bytes) + Op0(kFrame) + Op0(kInvalidate) +
-        Op1(kBackground, 4) + Op0(kClearRow) + Op0(kFrame) + Op0(kClear) + Text(bytes));
+    Add(Header(80, 24, kClearFirst) + Op1(kForeground, 30) + Text(bytes) + Op0(kFrame) +
+        Op0(kInvalidate) + Op1(kBackground, 4) + Op0(kClearRow) + Op0(kFrame) + Op0(kClear) +
+        Text(bytes));
   }
 }
 

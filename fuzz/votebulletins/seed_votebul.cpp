@@ -25,13 +25,17 @@ void MakeSeeds(const Samples& samples) {
 
   VoteRec hostile{};
   hostile[kInUseOffset] = 1;
-  files::StoreText(hostile, kQuestionOffset, kQuestionWidth - 1, "`0C\x1b]52;c;aGk=\x07\x9b" "6n\x1bP+q\x1b\\");
+  files::StoreText(hostile, kQuestionOffset, kQuestionWidth - 1,
+                   "`0C\x1b]52;c;aGk=\x07\x9b"
+                   "6n\x1bP+q\x1b\\");
   files::StoreU16(hostile.data() + kVotersOffset, 65535);
   hostile[kAnswerCountOffset] = 16;
   for (int j = 1; j <= kMaxAnswers; ++j) {
     const std::size_t slot = kAnswersOffset + static_cast<std::size_t>(j) * kAnswerSlotSize;
-    files::StoreText(hostile, slot, kAnswerTextWidth - 1, std::string(static_cast<std::size_t>(j * 4), '`'));
-    files::StoreU16(hostile.data() + slot + kAnswerVotesOffset, static_cast<std::uint16_t>(j * 4000));
+    files::StoreText(hostile, slot, kAnswerTextWidth - 1,
+                     std::string(static_cast<std::size_t>(j * 4), '`'));
+    files::StoreU16(hostile.data() + slot + kAnswerVotesOffset,
+                    static_cast<std::uint16_t>(j * 4000));
   }
   Add(std::string(hostile.begin(), hostile.end()));
 

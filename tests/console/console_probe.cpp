@@ -41,11 +41,12 @@ int main(int argc, char** argv) {
     } else if (cmd == "clock") {
       const datetime::DateTimeRec t = datetime::Now();
       char buf[64];
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %d %02d:%02d:%02d.%02d", t.year, t.month, t.day,
-                    t.day_of_week, t.hour, t.minute, t.second, t.hundredths);
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %d %02d:%02d:%02d.%02d", t.year, t.month,
+                    t.day, t.day_of_week, t.hour, t.minute, t.second, t.hundredths);
       console::Write(buf);
     } else if (cmd == "params") {
-      for (int p = 1; p <= console::ParamCount(); ++p) console::Write("<" + console::ParamStr(p) + ">");
+      for (int p = 1; p <= console::ParamCount(); ++p)
+        console::Write("<" + console::ParamStr(p) + ">");
     } else if (cmd == "attr" && i + 1 < argc) {
       console::SetTextAttr(static_cast<std::uint8_t>(std::strtol(argv[++i], nullptr, 16)));
     }

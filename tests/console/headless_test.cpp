@@ -126,13 +126,13 @@ TEST(HeadlessTest, LineReaderKeys) {
       {"abc\r", "abc"},
       {"\r", ""},
       {"abc\b\bd\r", "ad"},
-      {"abc\\x13d\r", "abd"},          // Ctrl-S erases one
-      {"abc\\ede\r", "de"},            // Esc erases the line
-      {"abc\\x01de\r", "de"},          // Ctrl-A too
+      {"abc\\x13d\r", "abd"},            // Ctrl-S erases one
+      {"abc\\ede\r", "de"},              // Esc erases the line
+      {"abc\\x01de\r", "de"},            // Ctrl-A too
       {"a\\x02\\x07\\tb\\x7f\r", "ab"},  // other control characters ignored
-      {"\b\bq\r", "q"},                // erasing an empty line does nothing
-      {"x{up}{f7}\r", "xHA"},          // second codes of extended keys are typed
-      {"\\x82\\xfe\r", "\x82\xfe"},    // high bytes are characters
+      {"\b\bq\r", "q"},                  // erasing an empty line does nothing
+      {"x{up}{f7}\r", "xHA"},            // second codes of extended keys are typed
+      {"\\x82\\xfe\r", "\x82\xfe"},      // high bytes are characters
   };
   for (const Case& c : cases) {
     TempDir dir;

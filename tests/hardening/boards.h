@@ -12,13 +12,16 @@
 
 namespace hardening {
 
-inline std::string Record(std::size_t size, char fill, std::vector<std::pair<std::size_t, std::string>> fields) {
+inline std::string Record(std::size_t size, char fill,
+                          std::vector<std::pair<std::size_t, std::string>> fields) {
   std::string r(size, fill);
   for (const auto& [at, bytes] : fields) r.replace(at, bytes.size(), bytes);
   return r;
 }
 
-inline std::string Text(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
+inline std::string Text(const std::string& s) {
+  return std::string(1, static_cast<char>(s.size())) + s;
+}
 
 inline std::string U32(std::uint32_t v) {
   std::string b;
@@ -28,8 +31,12 @@ inline std::string U32(std::uint32_t v) {
 
 // CALLBUL laston: one caller; an old laston.msg is replaced.
 inline Job Callbul() {
-  const std::string rec = Record(145, '\0', {{0, U32(42)}, {4, Text("Real Name")}, {41, Text("Handle")},
-                                             {78, Text("Somewhere")}, {113, U32(836490600)}});
+  const std::string rec = Record(145, '\0',
+                                 {{0, U32(42)},
+                                  {4, Text("Real Name")},
+                                  {41, Text("Handle")},
+                                  {78, Text("Somewhere")},
+                                  {113, U32(836490600)}});
   return {CALLBUL, {"laston"}, "", {{"Laston.dat", rec + rec}, {"laston.msg", "old bulletin\r\n"}}};
 }
 
@@ -38,11 +45,22 @@ inline Job Votebul() {
   std::string voting;
   for (int q = 1; q <= 4; ++q) {
     const std::string question = "Question " + std::to_string(q);
-    voting += Record(1174, '\0', {{0, std::string(1, q < 4 ? '\1' : '\0')}, {1, Text(question)},
-                                  {163, "\x07"}, {165, "\x01"}, {229, Text("Yes")}, {290, "\x05"}});
+    voting += Record(1174, '\0',
+                     {{0, std::string(1, q < 4 ? '\1' : '\0')},
+                      {1, Text(question)},
+                      {163, "\x07"},
+                      {165, "\x01"},
+                      {229, Text("Yes")},
+                      {290, "\x05"}});
   }
-  return {VOTEBUL, {}, "", {{"voting.dat", voting}, {"VoteA.msg", "old A\r\n"}, {"VoteB.msg", "old B\r\n"},
-                            {"VoteC.msg", "old C\r\n"}, {"VoteD.msg", "old D\r\n"}}};
+  return {VOTEBUL,
+          {},
+          "",
+          {{"voting.dat", voting},
+           {"VoteA.msg", "old A\r\n"},
+           {"VoteB.msg", "old B\r\n"},
+           {"VoteC.msg", "old C\r\n"},
+           {"VoteD.msg", "old D\r\n"}}};
 }
 
 // USERVIEW: three users; the second one's first flag toggled and saved.
@@ -55,8 +73,9 @@ inline Job Userview() {
 
 // CFGVIEW: the board renamed and saved.
 inline Job Cfgview() {
-  const std::string config =
-      Record(8612, 'c', {{0, std::string("\x00\x03", 2)}, {2, Text("C:\\TG\\DATA\\")}, {1004, Text("Old Board")}});
+  const std::string config = Record(
+      8612, 'c',
+      {{0, std::string("\x00\x03", 2)}, {2, Text("C:\\TG\\DATA\\")}, {1004, Text("Old Board")}});
   return {CFGVIEW, {}, "A|New Board\\r|C|Y|Q", {{"Config.tg", config}}};
 }
 
@@ -68,6 +87,8 @@ inline std::string ShortMsg(std::uint32_t recipient) {
 inline Job SmpackSomeDeleted() {
   return {SMPACK, {}, "Y", {{"shortmsg.dat", ShortMsg(3) + ShortMsg(0) + ShortMsg(5)}}};
 }
-inline Job SmpackNoneDeleted() { return {SMPACK, {}, "Y", {{"shortmsg.dat", ShortMsg(1) + ShortMsg(2)}}}; }
+inline Job SmpackNoneDeleted() {
+  return {SMPACK, {}, "Y", {{"shortmsg.dat", ShortMsg(1) + ShortMsg(2)}}};
+}
 
 }  // namespace hardening

@@ -64,18 +64,22 @@ const Fault kFaults[] = {
      "Runtime error 101 at close laston.msg.",
      "cannot close DIR/laston.msg: disk write error (DOS error 101)", kUnchanged},
     {"CallbulBulletinRenameIoError", hardening::Callbul, "rename", "\".laston.msg.", 1, "EIO", 5,
-     "Runtime error 5 at close laston.msg.", "cannot close DIR/laston.msg: access denied (DOS error 5)",
-     kUnchanged},
+     "Runtime error 5 at close laston.msg.",
+     "cannot close DIR/laston.msg: access denied (DOS error 5)", kUnchanged},
     // VOTEBUL: the second bulletin fails; the first stays as written, the
     // second and third as they were, slot 4 (not in use) is never touched.
     {"VotebulSecondBulletinWriteDiskFull", hardening::Votebul, "write", "/.VoteB.msg.", 1, "ENOSPC",
      101, "Runtime error 101 at write VoteB.msg.",
      "cannot write DIR/VoteB.msg: disk write error (DOS error 101)",
-     [](const Files& before, const Files& clean) { return With(before, "VoteA.msg", clean.at("VoteA.msg")); }},
-    {"VotebulSecondBulletinCloseIoError", hardening::Votebul, "close", "/.VoteB.msg.", 1, "EIO", 101,
-     "Runtime error 101 at close VoteB.msg.",
+     [](const Files& before, const Files& clean) {
+       return With(before, "VoteA.msg", clean.at("VoteA.msg"));
+     }},
+    {"VotebulSecondBulletinCloseIoError", hardening::Votebul, "close", "/.VoteB.msg.", 1, "EIO",
+     101, "Runtime error 101 at close VoteB.msg.",
      "cannot close DIR/VoteB.msg: disk write error (DOS error 101)",
-     [](const Files& before, const Files& clean) { return With(before, "VoteA.msg", clean.at("VoteA.msg")); }},
+     [](const Files& before, const Files& clean) {
+       return With(before, "VoteA.msg", clean.at("VoteA.msg"));
+     }},
     // USERVIEW: the flag byte is the only write to users.dat.
     {"UserviewFlagWriteDiskFull", hardening::Userview, "write", "/users.dat>", 1, "ENOSPC", 101,
      "Runtime error 101 at write users.dat.",
@@ -116,7 +120,8 @@ const Fault kFaults[] = {
      "EIO", 5, "Runtime error 5 at rename shortmsg.new to shortmsg.dat.",
      "cannot rename DIR/shortmsg.new to DIR/shortmsg.dat: access denied (DOS error 5)",
      [](const Files& before, const Files& clean) {
-       return With(With(before, "shortmsg.bak", before.at("shortmsg.dat")), "shortmsg.new", WithoutNote(clean));
+       return With(With(before, "shortmsg.bak", before.at("shortmsg.dat")), "shortmsg.new",
+                   WithoutNote(clean));
      }},
     {"SmpackDirectoryFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 0,
      "EIO", 101, "Runtime error 101 at flush directory of shortmsg.dat.",
@@ -177,10 +182,10 @@ TEST_P(Faults, FailsWithItsErrorAndLeavesTheFilesAsTheFailureAllows) {
   ASSERT_GT(when, 0) << "no " << f.call << " call on " << f.needle << " in a clean run";
 
   TempDir dir;
-  auto r = hardening::RunTraced(dir, job,
-                                {"-f", "-o", "/dev/null", "-e", "trace=" + std::string(f.call), "-e",
-                                 "inject=" + std::string(f.call) + ":error=" + f.error + ":when=" +
-                                     std::to_string(when)});
+  auto r = hardening::RunTraced(
+      dir, job,
+      {"-f", "-o", "/dev/null", "-e", "trace=" + std::string(f.call), "-e",
+       "inject=" + std::string(f.call) + ":error=" + f.error + ":when=" + std::to_string(when)});
   EXPECT_EQ(r.exit_code, f.code) << r.err;
   EXPECT_EQ(hardening::LastRow(r), f.message);
   if (f.code != 0) {

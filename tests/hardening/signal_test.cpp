@@ -51,8 +51,8 @@ std::string OldOrNew(const Files& before, const Files& clean, const Files& now) 
 // Bulletins, in the order they are written: the first ones whole, then the
 // rest as they were; every other file as it was, and no file added (a new
 // bulletin not yet in place is removed on the way out).
-std::string BulletinsInOrder(const std::vector<std::string>& bulletins, const Files& before, const Files& clean,
-                             const Files& now) {
+std::string BulletinsInOrder(const std::vector<std::string>& bulletins, const Files& before,
+                             const Files& clean, const Files& now) {
   if (now.size() != before.size()) return "files were added or removed";
   bool begun_rest = false;
   for (const std::string& name : bulletins) {
@@ -70,7 +70,9 @@ std::string BulletinsInOrder(const std::vector<std::string>& bulletins, const Fi
 
 const Program kPrograms[] = {
     {"Callbul", hardening::Callbul, "Laston.dat",
-     [](const Files& b, const Files& c, const Files& n) { return BulletinsInOrder({"laston.msg"}, b, c, n); }},
+     [](const Files& b, const Files& c, const Files& n) {
+       return BulletinsInOrder({"laston.msg"}, b, c, n);
+     }},
     {"Votebul", hardening::Votebul, "voting.dat",
      [](const Files& b, const Files& c, const Files& n) {
        return BulletinsInOrder({"VoteA.msg", "VoteB.msg", "VoteC.msg"}, b, c, n);
@@ -101,9 +103,10 @@ TEST_P(Signals, AtEveryFileCallLeaveNoFileHalfRewritten) {
     for (int n = range.first; n <= range.second; ++n) {
       SCOPED_TRACE(signal_name + " at " + call + " #" + std::to_string(n));
       TempDir dir;
-      auto r = hardening::RunTraced(dir, job,
-                                    {"-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                                     "inject=" + call + ":signal=" + signal_name + ":when=" + std::to_string(n)});
+      auto r = hardening::RunTraced(
+          dir, job,
+          {"-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+           "inject=" + call + ":signal=" + signal_name + ":when=" + std::to_string(n)});
       EXPECT_EQ(r.exit_code, 128 + sig) << r.err;
       EXPECT_EQ(program.check(job.files, clean, DirectoryContents(dir.path())), "");
       ++runs;
@@ -114,7 +117,8 @@ TEST_P(Signals, AtEveryFileCallLeaveNoFileHalfRewritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCall, Signals,
-                         ::testing::Combine(::testing::ValuesIn(kPrograms), ::testing::Values(SIGTERM, SIGHUP)),
+                         ::testing::Combine(::testing::ValuesIn(kPrograms),
+                                            ::testing::Values(SIGTERM, SIGHUP)),
                          [](const auto& test) {
                            return std::string(std::get<0>(test.param).name) +
                                   (std::get<1>(test.param) == SIGTERM ? "_SIGTERM" : "_SIGHUP");

@@ -42,7 +42,8 @@ std::string Strace(std::string* why) {
   return path;
 }
 
-testsupport::RunResult RunTraced(const TempDir& dir, const Job& job, const std::vector<std::string>& strace_args) {
+testsupport::RunResult RunTraced(const TempDir& dir, const Job& job,
+                                 const std::vector<std::string>& strace_args) {
   for (const auto& [name, bytes] : job.files) testsupport::WriteFile(dir / name, bytes);
   RunOptions o;
   o.cwd = dir.path();
@@ -57,9 +58,9 @@ testsupport::RunResult RunTraced(const TempDir& dir, const Job& job, const std::
 
 std::string FileCalls() {
   static const char* const kCalls[] = {
-      "openat", "open",     "read",      "write",  "pwrite64", "fsync",  "fdatasync", "close",
-      "link",   "linkat",   "rename",    "renameat", "renameat2", "unlink", "unlinkat", "lseek",
-      "fstat",  "newfstatat", "statx",   "lstat",  "stat",     "chmod",  "ftruncate"};
+      "openat", "open",       "read",   "write",    "pwrite64",  "fsync",  "fdatasync", "close",
+      "link",   "linkat",     "rename", "renameat", "renameat2", "unlink", "unlinkat",  "lseek",
+      "fstat",  "newfstatat", "statx",  "lstat",    "stat",      "chmod",  "ftruncate"};
   std::string set;
   for (const char* c : kCalls) set += std::string(set.empty() ? "?" : ",?") + c;
   return set;
@@ -70,9 +71,12 @@ std::vector<Call> ParseTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     std::size_t at = 0;
-    while (at < line.size() && (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ' ')) ++at;
+    while (at < line.size() &&
+           (std::isdigit(static_cast<unsigned char>(line[at])) || line[at] == ' '))
+      ++at;
     const std::size_t paren = line.find('(', at);
-    if (paren == std::string::npos || line.compare(at, 3, "+++") == 0 || line.compare(at, 3, "---") == 0)
+    if (paren == std::string::npos || line.compare(at, 3, "+++") == 0 ||
+        line.compare(at, 3, "---") == 0)
       continue;
     calls.push_back({line.substr(at, paren - at), line});
   }
@@ -87,7 +91,8 @@ std::vector<Call> CleanTrace(const Job& job) {
   return ParseTrace(testsupport::ReadFile(trace));
 }
 
-int Invocation(const std::vector<Call>& calls, std::string_view name, std::string_view needle, int nth) {
+int Invocation(const std::vector<Call>& calls, std::string_view name, std::string_view needle,
+               int nth) {
   int n = 0, found = 0;
   for (const Call& c : calls) {
     if (c.name != name) continue;
@@ -97,7 +102,8 @@ int Invocation(const std::vector<Call>& calls, std::string_view name, std::strin
   return 0;
 }
 
-std::map<std::string, std::pair<int, int>> InvocationsFrom(const std::vector<Call>& calls, std::string_view start) {
+std::map<std::string, std::pair<int, int>> InvocationsFrom(const std::vector<Call>& calls,
+                                                           std::string_view start) {
   std::map<std::string, int> seen;
   std::map<std::string, std::pair<int, int>> ranges;
   bool started = false;

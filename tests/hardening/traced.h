@@ -47,11 +47,13 @@ std::vector<Call> CleanTrace(const Job& job);
 
 // 1-based number, among all calls named `name`, of the `nth` one (1-based)
 // whose line contains `needle`; 0 when there is none.
-int Invocation(const std::vector<Call>& calls, std::string_view name, std::string_view needle, int nth = 1);
+int Invocation(const std::vector<Call>& calls, std::string_view name, std::string_view needle,
+               int nth = 1);
 
 // For each call name, the range of its invocations from the first call that
 // mentions `start` to the end of the run.
-std::map<std::string, std::pair<int, int>> InvocationsFrom(const std::vector<Call>& calls, std::string_view start);
+std::map<std::string, std::pair<int, int>> InvocationsFrom(const std::vector<Call>& calls,
+                                                           std::string_view start);
 
 // The last row of the last snapshot that is not blank.
 std::string LastRow(const testsupport::RunResult& r);

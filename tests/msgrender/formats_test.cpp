@@ -57,7 +57,8 @@ TEST(AnsiFormat, RowsColoursAndLineEnds) {
 
 TEST(AnsiFormat, SauceRecord) {
   Screen s = Canvas("one\r\ntwo\r\nthree");
-  std::string ansi = msgrender::AnsiText(msgrender::ScreenRows(s, 3), AnsiOptions{true, "20001231"});
+  std::string ansi =
+      msgrender::AnsiText(msgrender::ScreenRows(s, 3), AnsiOptions{true, "20001231"});
   std::string r = Sauce(ansi);
   EXPECT_EQ(r.substr(0, 7), "SAUCE00");
   EXPECT_EQ(r.substr(82, 8), "20001231");
@@ -70,7 +71,8 @@ TEST(AnsiFormat, SauceRecord) {
   EXPECT_EQ(r[105] & 1, 1);  // iCE colours
   EXPECT_EQ(r.substr(106, 8), std::string("IBM VGA\0", 8));
   EXPECT_EQ(ansi.size(), body + 1 + 128);
-  std::string blink = Sauce(msgrender::AnsiText(msgrender::ScreenRows(s, 3), AnsiOptions{false, "20001231"}));
+  std::string blink =
+      Sauce(msgrender::AnsiText(msgrender::ScreenRows(s, 3), AnsiOptions{false, "20001231"}));
   EXPECT_EQ(blink[105] & 1, 0);
 }
 
@@ -78,16 +80,19 @@ TEST(AnsiFormat, SauceRowCountClampedAt65535) {
   Screen s(1, true);
   s.MoveTo(1, 70000);
   s.Write('x');
-  std::string r = Sauce(msgrender::AnsiText(msgrender::ScreenRows(s, s.rows_used()), AnsiOptions{}));
+  std::string r =
+      Sauce(msgrender::AnsiText(msgrender::ScreenRows(s, s.rows_used()), AnsiOptions{}));
   EXPECT_EQ(s.rows_used(), 70000);
   EXPECT_EQ(Little16(r, 98), 65535);
 }
 
 TEST(AnsiFormat, IceKeepsBlankCellsWithABrightBackground) {
   Screen s = Canvas("a  ", 0x87);  // blink on black: dark grey with iCE colours
-  EXPECT_EQ(std::string(msgrender::AnsiBody(msgrender::AnsiText(msgrender::ScreenRows(s, 1), AnsiOptions{true}))),
+  EXPECT_EQ(std::string(msgrender::AnsiBody(
+                msgrender::AnsiText(msgrender::ScreenRows(s, 1), AnsiOptions{true}))),
             "\x1b[0;5;37;40ma  \r\n\x1b[0m");
-  EXPECT_EQ(std::string(msgrender::AnsiBody(msgrender::AnsiText(msgrender::ScreenRows(s, 1), AnsiOptions{false}))),
+  EXPECT_EQ(std::string(msgrender::AnsiBody(
+                msgrender::AnsiText(msgrender::ScreenRows(s, 1), AnsiOptions{false}))),
             "\x1b[0;5;37;40ma\r\n\x1b[0m");
 }
 
@@ -109,7 +114,8 @@ TEST(Utf8Format, GlyphsAndTheRenderersColours) {
   };
   for (const Case& c : cases) {
     Screen s = Canvas(c.text, c.attr);
-    EXPECT_EQ(msgrender::Utf8Text(msgrender::ScreenRows(s, s.rows_used()), c.ice), c.want) << c.name;
+    EXPECT_EQ(msgrender::Utf8Text(msgrender::ScreenRows(s, s.rows_used()), c.ice), c.want)
+        << c.name;
   }
 }
 

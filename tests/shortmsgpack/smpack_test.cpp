@@ -249,7 +249,7 @@ struct FailureCase {
   std::string data;                           // shortmsg.dat, when set
   std::function<void(const TempDir&)> setup;  // more files
   int exit_code;
-  std::vector<std::string> last_lines;                  // the screen's last lines
+  std::vector<std::string> last_lines;  // the screen's last lines
   std::string err;  // standard error's line after "smpack: ", DIR the board's full path
   std::function<Files(const std::string& data)> files;  // regular files after the run
   bool size_limit = false;  // run with a 64 KiB limit on the size of any file written

@@ -115,8 +115,8 @@ std::vector<Snapshot> ParseSnapshots(const std::string& text) {
     Snapshot s;
     char kind[16] = {};
     unsigned attr = 0;
-    std::sscanf(line.c_str(), "=== %d %15s cursor %d,%d attr %x", &s.number, kind,
-                &s.cursor_column, &s.cursor_row, &attr);
+    std::sscanf(line.c_str(), "=== %d %15s cursor %d,%d attr %x", &s.number, kind, &s.cursor_column,
+                &s.cursor_row, &attr);
     s.attr = static_cast<int>(attr);
     s.kind = kind;
     for (int r = 0; r < 25 && std::getline(in, line); ++r)

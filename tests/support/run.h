@@ -29,7 +29,7 @@ class TempDir {
 // program sees it (links resolved), for messages that name files.
 std::string WithDir(std::string text, const TempDir& dir);
 
-std::string ReadFile(const std::string& path);          // "" when missing
+std::string ReadFile(const std::string& path);  // "" when missing
 bool FileExists(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 // All regular files of a directory with their contents, for "nothing else
@@ -64,11 +64,11 @@ struct RunResult {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string cwd;  // required: the test's temporary directory
-  std::string keys; // SYSOPKIT_KEYS
+  std::string cwd;                            // required: the test's temporary directory
+  std::string keys;                           // SYSOPKIT_KEYS
   std::string clock = "2000-01-01 00:00:00";  // SYSOPKIT_CLOCK ("" for the real clock)
   std::map<std::string, std::string> env;     // further variables
-  bool inherit_env = false;  // otherwise only PATH, HOME and the settings are set
+  bool inherit_env = false;                   // otherwise only PATH, HOME and the settings are set
   int timeout_seconds = 20;
 };
 

@@ -56,19 +56,19 @@ TEST(Renderer, PcColoursBecomeAnsiInPcOrder) {
     const char* ice_sgr;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},      // light grey on black
-      {0x01, "\x1b[0;34;40m", "\x1b[0;34;40m"},      // blue
-      {0x04, "\x1b[0;31;40m", "\x1b[0;31;40m"},      // red
-      {0x06, "\x1b[0;33;40m", "\x1b[0;33;40m"},      // brown
-      {0x03, "\x1b[0;36;40m", "\x1b[0;36;40m"},      // cyan
-      {0x08, "\x1b[0;90;40m", "\x1b[0;90;40m"},      // dark grey: bright, not bold
-      {0x0E, "\x1b[0;93;40m", "\x1b[0;93;40m"},      // yellow
-      {0x0F, "\x1b[0;97;40m", "\x1b[0;97;40m"},      // white
-      {0x1F, "\x1b[0;97;44m", "\x1b[0;97;44m"},      // white on blue
-      {0x4E, "\x1b[0;93;41m", "\x1b[0;93;41m"},      // yellow on red
-      {0x60, "\x1b[0;30;43m", "\x1b[0;30;43m"},      // black on brown
-      {0x8C, "\x1b[0;91;40;5m", "\x1b[0;91;100m"},   // blinking light red
-      {0xF9, "\x1b[0;94;47;5m", "\x1b[0;94;107m"},   // blinking light blue on grey
+      {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},     // light grey on black
+      {0x01, "\x1b[0;34;40m", "\x1b[0;34;40m"},     // blue
+      {0x04, "\x1b[0;31;40m", "\x1b[0;31;40m"},     // red
+      {0x06, "\x1b[0;33;40m", "\x1b[0;33;40m"},     // brown
+      {0x03, "\x1b[0;36;40m", "\x1b[0;36;40m"},     // cyan
+      {0x08, "\x1b[0;90;40m", "\x1b[0;90;40m"},     // dark grey: bright, not bold
+      {0x0E, "\x1b[0;93;40m", "\x1b[0;93;40m"},     // yellow
+      {0x0F, "\x1b[0;97;40m", "\x1b[0;97;40m"},     // white
+      {0x1F, "\x1b[0;97;44m", "\x1b[0;97;44m"},     // white on blue
+      {0x4E, "\x1b[0;93;41m", "\x1b[0;93;41m"},     // yellow on red
+      {0x60, "\x1b[0;30;43m", "\x1b[0;30;43m"},     // black on brown
+      {0x8C, "\x1b[0;91;40;5m", "\x1b[0;91;100m"},  // blinking light red
+      {0xF9, "\x1b[0;94;47;5m", "\x1b[0;94;107m"},  // blinking light blue on grey
   };
   for (const Case& c : cases) {
     FrameBuffer plain, ice;
@@ -179,7 +179,8 @@ TEST(Renderer, NarrowTerminalClipsWithoutGarbling) {
   rig.screen.MoveTo(50, 5);
   rig.screen.Write("far right");
   rig.Frame();
-  for (int r = 1; r <= 10; ++r) EXPECT_EQ(rig.term.CompareRow(rig.screen, r, r, 40), "") << "row " << r;
+  for (int r = 1; r <= 10; ++r)
+    EXPECT_EQ(rig.term.CompareRow(rig.screen, r, r, 40), "") << "row " << r;
   EXPECT_EQ(rig.term.cursor_column(), 40);
   EXPECT_EQ(rig.term.cursor_row(), 5);
 }
@@ -244,8 +245,11 @@ TEST(Renderer, RandomModelsAreShownExactlyAndNeverRaw) {
     int columns, rows, start_row;
     bool ice;
   };
-  const Geometry geometries[] = {{80, 25, 1, false}, {80, 24, 12, false}, {100, 30, 28, true},
-                                 {40, 10, 10, false}, {80, 25, 25, true}};
+  const Geometry geometries[] = {{80, 25, 1, false},
+                                 {80, 24, 12, false},
+                                 {100, 30, 28, true},
+                                 {40, 10, 10, false},
+                                 {80, 25, 25, true}};
   std::minstd_rand rng(1234);
   for (const Geometry& g : geometries) {
     Rig rig(g.columns, g.rows, g.start_row, g.ice);
@@ -274,7 +278,8 @@ TEST(Renderer, RandomModelsAreShownExactlyAndNeverRaw) {
       int top = rig.renderer.view_top();
       int origin = rig.renderer.origin();
       for (int v = 0; v < shown; ++v)
-        ASSERT_EQ(rig.Compare(top + v, origin + v + 1), "") << g.columns << "x" << g.rows << " frame " << frame;
+        ASSERT_EQ(rig.Compare(top + v, origin + v + 1), "")
+            << g.columns << "x" << g.rows << " frame " << frame;
     }
   }
 }

@@ -2,11 +2,10 @@
 // a fixed size (status line off, a private server in the test's temporary
 // directory), checked through capture-pane, the pane's output stream and
 // the terminal mode before and after.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -87,8 +86,8 @@ class Pane {
     static int counter = 0;
     name_ = "sysopkit-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     testsupport::WriteFile(dir_ / "tmux.conf", "set -g status off\nset -g history-limit 200\n");
-    tmux_ = "env -u TMUX TMUX_TMPDIR=" + Quote(dir_.path()) + " LC_ALL=C.UTF-8 tmux -L " + name_ + " -f " +
-            Quote(dir_ / "tmux.conf");
+    tmux_ = "env -u TMUX TMUX_TMPDIR=" + Quote(dir_.path()) + " LC_ALL=C.UTF-8 tmux -L " + name_ +
+            " -f " + Quote(dir_ / "tmux.conf");
   }
   ~Pane() { Sh(tmux_ + " kill-server"); }
 
@@ -97,7 +96,9 @@ class Pane {
   void Start(const std::string& command, const std::map<std::string, std::string>& env = {},
              bool hold = false, const std::string& after = "") {
     std::string script = "cd " + Quote(dir_.path()) + "\n";
-    script += "unset SYSOPKIT_CONSOLE SYSOPKIT_KEYS SYSOPKIT_SNAPSHOT SYSOPKIT_ATTR SYSOPKIT_ICE SYSOPKIT_CLOCK\n";
+    script +=
+        "unset SYSOPKIT_CONSOLE SYSOPKIT_KEYS SYSOPKIT_SNAPSHOT SYSOPKIT_ATTR SYSOPKIT_ICE "
+        "SYSOPKIT_CLOCK\n";
     for (const auto& [k, v] : env) script += "export " + k + "=" + Quote(v) + "\n";
     if (hold) script += "while [ ! -e go ]; do sleep 0.02; done\n";
     // Like an interactive shell, which puts the program in a process group
@@ -144,7 +145,10 @@ class Pane {
   }
 
   // 0-based cursor column and row and whether it is visible.
-  std::string Cursor() { return RightTrim(Lines(Sh(tmux_ + " display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}'").out)[0]); }
+  std::string Cursor() {
+    return RightTrim(
+        Lines(Sh(tmux_ + " display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}'").out)[0]);
+  }
 
   // The exit status, or -1 when the command has not ended in time.
   int Status(int timeout_ms = 15000) {
@@ -259,7 +263,8 @@ TEST(Tmux, EveryByteIsDrawnAsItsPcGlyph) {
   ASSERT_EQ(pane.Status(), 0);
   std::vector<std::string> want = ModelRows(ModelAfter(bytes));
   std::vector<std::string> got = pane.Rows();
-  for (int r = 0; r < 16; ++r) EXPECT_EQ(got[static_cast<std::size_t>(r)], want[static_cast<std::size_t>(r)]) << "row " << r;
+  for (int r = 0; r < 16; ++r)
+    EXPECT_EQ(got[static_cast<std::size_t>(r)], want[static_cast<std::size_t>(r)]) << "row " << r;
   EXPECT_EQ(got[1].substr(0, 3), "►");  // 0x10
   EXPECT_EQ(got[1].substr(4, 3), "◄");  // 0x11
 }
@@ -539,12 +544,14 @@ TEST(Tmux, On80x24TheViewFollowsTheCursor) {
   pane.Start(Quote(kProbe) + " clear file lines.txt readkey move 1 1 write X readkey");
   ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas("line 25"); }));
   std::vector<std::string> rows = pane.Rows();
-  for (int r = 0; r < 24; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 2));
+  for (int r = 0; r < 24; ++r)
+    EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 2));
   EXPECT_EQ(pane.Cursor(), "7,23,1");
   pane.Keys("a");
   ASSERT_TRUE(WaitFor([&] { return pane.Rows()[0] == "Xine 1"; })) << pane.Capture();
   rows = pane.Rows();
-  for (int r = 1; r < 24; ++r) EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 1));
+  for (int r = 1; r < 24; ++r)
+    EXPECT_EQ(rows[static_cast<std::size_t>(r)], "line " + std::to_string(r + 1));
   // At the end the fresh line goes below model row 25, past the bottom.
   pane.Keys("b");
   ASSERT_EQ(pane.Status(), 0);
@@ -619,7 +626,8 @@ TEST(Tmux, NoRawByteOfADisplayFileReachesTheTerminal) {
   EXPECT_EQ(termtest::FindForeignBytes(out), "");
   std::vector<std::string> want = ModelRows(ModelAfter(bytes));
   std::vector<std::string> got = pane.Rows();
-  for (int r = 0; r < 25; ++r) EXPECT_EQ(got[static_cast<std::size_t>(r)], want[static_cast<std::size_t>(r)]) << "row " << r;
+  for (int r = 0; r < 25; ++r)
+    EXPECT_EQ(got[static_cast<std::size_t>(r)], want[static_cast<std::size_t>(r)]) << "row " << r;
 }
 
 // A terminal that never answers the cursor-position question: script(1)
