@@ -255,6 +255,12 @@ std::optional<std::string> MemorySystem::ReadFile(std::string_view path) const {
   return w.node->data;
 }
 
+std::optional<std::string_view> MemorySystem::ViewFile(std::string_view path) const {
+  Where w;
+  if (Resolve(path, true, &w) != 0 || !w.node || !S_ISREG(w.node->mode)) return std::nullopt;
+  return std::string_view(w.node->data);
+}
+
 std::optional<FileStatus> MemorySystem::Status(std::string_view path) const {
   Where w;
   if (Resolve(path, false, &w) != 0 || !w.node) return std::nullopt;

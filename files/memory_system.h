@@ -73,6 +73,8 @@ class MemorySystem final : public System {
 
   // The bytes of the regular file under `path` (links followed), or nothing.
   std::optional<std::string> ReadFile(std::string_view path) const;
+  // The same bytes without a copy; valid until the file next changes.
+  std::optional<std::string_view> ViewFile(std::string_view path) const;
   // lstat of `path`, or nothing.
   std::optional<FileStatus> Status(std::string_view path) const;
   // Every name below the root, by path: a regular file's bytes,

@@ -4,7 +4,10 @@
 namespace files {
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
-}
+// Room taken at once for a writer's text: a bulletin fits, so it is written
+// without the buffer growing step by step.
+constexpr std::size_t kInitialBuffer = 8 * 1024;
+}  // namespace
 
 int ByteReader::Open(std::string_view dos_path) {
   buffer_.resize(kBufferSize);
@@ -33,6 +36,7 @@ bool ByteReader::Fill() {
 
 int TextWriter::Create(std::string_view dos_path) {
   buffer_.clear();  // grows as needed, up to kBufferSize
+  buffer_.reserve(kInitialBuffer);
   replacement_.Abandon(&file_);
   return replacement_.Begin(dos_path, &file_);
 }

@@ -2,6 +2,9 @@
 #include "votebulletins/votebulletins.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 
 #include "console/colours.h"
 #include "console/console.h"
@@ -59,18 +62,32 @@ void WriteBulletin(int slot) {
   const std::string name = BulletinFileName(slot);
   files::TextWriter out;
   console::Check(out.Create(name), "create", name);
-  const auto line = [&](const std::string& text) {
+  // Each line is built in one buffer, reused, so a bulletin costs no
+  // allocation per line.
+  std::string text;
+  text.reserve(96);
+  const auto line = [&](std::string_view head, std::string_view tail = {}) {
+    text.assign(head);
+    text.append(tail);
     console::Check(out.WriteLine(text), "write", name);
+  };
+  char digits[8];
+  const auto number = [&digits](std::uint16_t n) {
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
   };
   line("`0A      Bulltin of Voting results");
   line("");
-  line("`0Bfor " + std::string(Question(rec)));
-  line("`0Ethere were " + std::to_string(Voters(rec)) + " users who voted on this question.");
+  line("`0Bfor ", Question(rec));
+  text.assign("`0Ethere were ");
+  text.append(number(Voters(rec)));
+  text.append(" users who voted on this question.");
+  console::Check(out.WriteLine(text), "write", name);
   // A record holds 15 answers; a larger count shows those 15.
   const int answers = std::min(AnswerCount(rec), kMaxAnswers);
   for (int j = 1; j <= answers; ++j) {
-    line("`0F Answer:" + std::string(AnswerText(rec, j)));
-    line("`0F  Votes:" + std::to_string(AnswerVotes(rec, j)));
+    line("`0F Answer:", AnswerText(rec, j));
+    line("`0F  Votes:", number(AnswerVotes(rec, j)));
   }
   console::Check(out.Flush(), "write", name);
   console::Check(out.Close(), "close", name);

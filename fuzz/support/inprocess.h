@@ -161,6 +161,12 @@ inline std::string ReadFile(const char* name) {
   return Files().ReadFile(name).value_or("<missing>");
 }
 
+// The whole file without a copy, or "<missing>" when there is none; valid
+// until the file next changes.
+inline std::string_view ViewFile(const char* name) {
+  return Files().ViewFile(name).value_or("<missing>");
+}
+
 // Held for the whole of an input: the board starts empty, and what the
 // input wrote is freed before it ends (libFuzzer looks for leaks, at some
 // cost, after every input whose allocations and frees differ in number).

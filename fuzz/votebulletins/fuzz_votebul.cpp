@@ -19,24 +19,30 @@ std::string Name(int slot) {
 
 // As many characters as the length byte says, running on past the field
 // but never past the record.
-std::string Text(const std::uint8_t* rec, std::size_t offset) {
+std::string_view Text(const std::uint8_t* rec, std::size_t offset) {
   std::size_t len = std::min<std::size_t>(rec[offset], kVoteRecSize - offset - 1);
-  return std::string(reinterpret_cast<const char*>(rec + offset + 1), len);
+  return {reinterpret_cast<const char*>(rec + offset + 1), len};
 }
 
-// A slot's bulletin, built here from the record layout alone.
-std::string ExpectedBulletin(const std::uint8_t* rec) {
-  std::string b = "`0A      Bulltin of Voting results\r\n\r\n";
-  b += "`0Bfor " + Text(rec, kQuestionOffset) + "\r\n";
-  b += "`0Ethere were " + std::to_string(files::LoadU16(rec + kVotersOffset)) +
-       " users who voted on this question.\r\n";
+// A slot's bulletin, built here from the record layout alone, into one
+// buffer kept from input to input.
+const std::string& ExpectedBulletin(const std::uint8_t* rec) {
+  static auto* b = new std::string;
+  b->clear();
+  b->append("`0A      Bulltin of Voting results\r\n\r\n");
+  b->append("`0Bfor ").append(Text(rec, kQuestionOffset)).append("\r\n");
+  b->append("`0Ethere were ")
+      .append(std::to_string(files::LoadU16(rec + kVotersOffset)))
+      .append(" users who voted on this question.\r\n");
   const int answers = std::min<int>(rec[kAnswerCountOffset], kMaxAnswers);
   for (int j = 1; j <= answers; ++j) {
     const std::size_t slot = kAnswersOffset + static_cast<std::size_t>(j) * kAnswerSlotSize;
-    b += "`0F Answer:" + Text(rec, slot) + "\r\n";
-    b += "`0F  Votes:" + std::to_string(files::LoadU16(rec + slot + kAnswerVotesOffset)) + "\r\n";
+    b->append("`0F Answer:").append(Text(rec, slot)).append("\r\n");
+    b->append("`0F  Votes:")
+        .append(std::to_string(files::LoadU16(rec + slot + kAnswerVotesOffset)))
+        .append("\r\n");
   }
-  return b;
+  return *b;
 }
 
 }  // namespace
@@ -52,14 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VoteTable = {};
   const int code = fuzzsupport::RunProgram("", [] { Run(); });
 
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  FUZZ_CHECK(fuzzsupport::ReadFile("voting.dat") == input, "voting.dat was changed");
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  FUZZ_CHECK(fuzzsupport::ViewFile("voting.dat") == input, "voting.dat was changed");
   const bool whole = size % kVoteRecSize == 0;
   FUZZ_CHECK(code == (whole ? 0 : 100), "exit code %d for a file of %zu bytes", code, size);
   for (int slot = 1; slot <= kSlots; ++slot) {
     const std::size_t at = static_cast<std::size_t>(slot - 1) * kVoteRecSize;
     const bool in_use = whole && at < size && data[at + kInUseOffset] != 0;
-    const std::string bulletin = fuzzsupport::ReadFile(Name(slot).c_str());
+    const std::string_view bulletin = fuzzsupport::ViewFile(Name(slot).c_str());
     if (in_use) {
       FUZZ_CHECK(bulletin == ExpectedBulletin(data + at), "%s differs from its record",
                  Name(slot).c_str());
