@@ -31,7 +31,10 @@ Backend& TheBackend() {
 }
 
 void ResetOutput() {
-  g_screen = Screen();
+  // Copied from a fresh screen rather than rebuilt: the copy reuses the
+  // cells' storage, so a restart costs no allocation.
+  static const Screen* const kFresh = new Screen;
+  g_screen = *kFresh;
   g_keys.clear();
   g_break = 0;
 }

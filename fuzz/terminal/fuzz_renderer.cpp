@@ -107,7 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int start_row = std::min(1 + (data[2] >> 2), rows);
 
   static auto* out = new console::FrameBuffer;
-  console::Screen screen;
+  // One screen for every input, copied from a fresh one: a copy reuses its
+  // storage, where a new screen would allocate it again.
+  static const auto* fresh = new console::Screen;
+  static auto* model = new console::Screen;
+  *model = *fresh;
+  console::Screen& screen = *model;
   console::Renderer renderer(ice);
   static auto* terminal = new termtest::FakeTerminal(1, 1);
   termtest::FakeTerminal& term = *terminal;
