@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,28 @@
 namespace console {
 namespace {
 
+// A key script as parsed, with the parser's complaint (empty when none).
+struct ParsedScript {
+  std::string script;
+  std::vector<KeyGroup> groups;
+  std::string error;
+};
+
+// The last script parsed is kept: a batch of in-process runs restarts the
+// console with the same script many times, and parsing it is most of the
+// cost of a restart. Shared, so a backend keeps its groups when a later one
+// parses another script.
+std::shared_ptr<const ParsedScript> Parse(std::string_view script) {
+  static std::shared_ptr<const ParsedScript> last;
+  if (!last || last->script != script) {
+    auto parsed = std::make_shared<ParsedScript>();
+    parsed->script = script;
+    parsed->groups = ParseKeyScript(script, &parsed->error);
+    last = std::move(parsed);
+  }
+  return last;
+}
+
 class HeadlessBackend final : public Backend {
  public:
   HeadlessBackend(std::string_view keys, std::string_view snapshot_file)
@@ -24,10 +47,9 @@ class HeadlessBackend final : public Backend {
     const Settings& s = GetSettings();
     // The start-up attribute is that of the cell under the cursor, blink cleared.
     if (s.start_attr >= 0) screen.set_attr(static_cast<std::uint8_t>(s.start_attr & 0x7F));
-    std::string error;
-    groups_ = ParseKeyScript(keys_, &error);
-    if (!error.empty()) {
-      std::string line = "SYSOPKIT_KEYS: " + error + "\n";
+    script_ = Parse(keys_);
+    if (!script_->error.empty()) {
+      std::string line = "SYSOPKIT_KEYS: " + script_->error + "\n";
       ssize_t ignored = ::write(2, line.data(), line.size());
       (void)ignored;
     }
@@ -43,7 +65,7 @@ class HeadlessBackend final : public Backend {
     Snapshot(screen, "wait");
     while (keys.empty()) {
       // A script that has run out ends the program as Ctrl-Break would.
-      if (next_ >= groups_.size()) return Wait::kBreak;
+      if (!script_ || next_ >= script_->groups.size()) return Wait::kBreak;
       if (Release(keys)) return Wait::kBreak;
     }
     return Wait::kKeys;
@@ -56,8 +78,8 @@ class HeadlessBackend final : public Backend {
  private:
   // Puts the next group into the buffer; true when it ends in Ctrl-Break.
   bool Release(KeyQueue& keys) {
-    if (next_ >= groups_.size()) return false;
-    const KeyGroup& g = groups_[next_++];
+    if (!script_ || next_ >= script_->groups.size()) return false;
+    const KeyGroup& g = script_->groups[next_++];
     keys.insert(keys.end(), g.keys.begin(), g.keys.end());
     return g.ctrl_break;
   }
@@ -85,7 +107,7 @@ class HeadlessBackend final : public Backend {
 
   std::string keys_;
   std::string snapshot_file_;
-  std::vector<KeyGroup> groups_;
+  std::shared_ptr<const ParsedScript> script_;
   std::size_t next_ = 0;
   int snapshots_ = 0;
 };

@@ -5,6 +5,7 @@
 // the two edits in its first 8612 bytes and its tail and length unchanged.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "configviewer/configviewer.h"
 #include "fuzz/support/inprocess.h"
@@ -38,15 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   configviewer::MenuChoice = '\0';
   const int code = fuzzsupport::RunProgram(kKeys, [] { configviewer::Run(); });
 
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::string after = fuzzsupport::ReadFile(kFile);
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view after = fuzzsupport::ViewFile(kFile);
   if (size < configviewer::kConfigRecSize) {
     FUZZ_CHECK(code == 100, "exit code %d for a file of %zu bytes", code, size);
     FUZZ_CHECK(after == input, "a short Config.tg was changed");
     return 0;
   }
   FUZZ_CHECK(code == 0, "exit code %d", code);
-  std::string expected = input;
+  // Kept from input to input, so the copy reuses its storage.
+  static auto* expected_bytes = new std::string;
+  std::string& expected = *expected_bytes;
+  expected.assign(input);
   Store(expected, configviewer::kBbsNameOffset, configviewer::kBbsNameCapacity, kNewName);
   Store(expected, configviewer::kMenuPathOffset, configviewer::kMenuPathCapacity, kNewPath);
   FUZZ_CHECK(after == expected, "Config.tg differs from the input with the two edits");

@@ -3,6 +3,7 @@
 // bulletin, and Laston.dat itself is never changed.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "datetime/datetime.h"
 #include "files/record.h"
@@ -60,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lastcaller::ShowClosingMessage();
   });
 
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  FUZZ_CHECK(fuzzsupport::ReadFile("Laston.dat") == input, "Laston.dat was changed");
-  const std::string bulletin = fuzzsupport::ReadFile(kBulletin);
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  FUZZ_CHECK(fuzzsupport::ViewFile("Laston.dat") == input, "Laston.dat was changed");
+  const std::string_view bulletin = fuzzsupport::ViewFile(kBulletin);
   if (size < lastcaller::kLastOnRecSize) {
     FUZZ_CHECK(code == 100, "exit code %d for a file of %zu bytes", code, size);
     FUZZ_CHECK(bulletin == "<missing>", "a bulletin was written for a short file");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "files/record.h"
 #include "fuzz/support/inprocess.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::WriteFile("shortmsg.dat", data, size);
   const int code = fuzzsupport::RunProgram("Y", [] { shortmsgpack::Run(); });
 
-  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t whole = size - size % kShortMsgRecSize;
   std::string kept;
   std::size_t removed = 0;
@@ -48,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++removed;
     }
   }
-  const std::string dat = fuzzsupport::ReadFile("shortmsg.dat");
-  const std::string bak = fuzzsupport::ReadFile("shortmsg.bak");
-  const std::string packed = fuzzsupport::ReadFile("shortmsg.new");
+  const std::string_view dat = fuzzsupport::ViewFile("shortmsg.dat");
+  const std::string_view bak = fuzzsupport::ViewFile("shortmsg.bak");
+  const std::string_view packed = fuzzsupport::ViewFile("shortmsg.new");
   if (whole != size) {
     FUZZ_CHECK(code == 100, "exit code %d for a partial entry", code);
     FUZZ_CHECK(dat == input, "shortmsg.dat changed");
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(code == 0, "exit code %d", code);
   FUZZ_CHECK(packed == "<missing>", "shortmsg.new left behind");
   if (removed == 0) {
-    FUZZ_CHECK(dat == input + Note(0), "not the old file and the note");
+    FUZZ_CHECK(dat == std::string(input) + Note(0), "not the old file and the note");
     FUZZ_CHECK(bak == "<missing>", "a backup was made");
   } else {
     FUZZ_CHECK(dat == kept + Note(removed), "not the kept entries and the note");

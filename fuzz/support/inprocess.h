@@ -156,11 +156,6 @@ inline void WriteFile(const char* name, const std::uint8_t* data, std::size_t si
   Files().WriteFile(name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
-// The whole file, or "<missing>" when there is none.
-inline std::string ReadFile(const char* name) {
-  return Files().ReadFile(name).value_or("<missing>");
-}
-
 // The whole file without a copy, or "<missing>" when there is none; valid
 // until the file next changes.
 inline std::string_view ViewFile(const char* name) {

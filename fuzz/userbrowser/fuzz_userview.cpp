@@ -7,6 +7,7 @@
 // counts match the file's sex bytes.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fuzz/support/inprocess.h"
 #include "userbrowser/userbrowser.h"
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ub::TotalUsers = ub::MaleUsers = ub::FemaleUsers = -1;
   const int code = fuzzsupport::RunProgram(kKeys, [] { ub::Run(); });
 
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  const std::string after = fuzzsupport::ReadFile("users.dat");
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view after = fuzzsupport::ViewFile("users.dat");
   if (size % ub::kUserRecSize != 0 || size == 0) {
     FUZZ_CHECK(code == 100, "exit code %d for a file of %zu bytes", code, size);
     FUZZ_CHECK(after == input, "users.dat changed");
@@ -50,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ub::MaleUsers + ub::FemaleUsers == ub::TotalUsers, "counts do not add up");
   FUZZ_CHECK(ub::CurrentRecord >= 0 && ub::CurrentRecord < ub::TotalUsers, "record %d",
              ub::CurrentRecord);
-  std::string expected = input;
+  // Kept from input to input, so the copy reuses its storage.
+  static auto* expected_bytes = new std::string;
+  std::string& expected = *expected_bytes;
+  expected.assign(input);
   const std::size_t edited = records > 1 ? 1 : 0;
   expected[edited * ub::kUserRecSize + ub::kStatusFlagsOffset] ^= static_cast<char>(kSavedToggles);
   FUZZ_CHECK(after == expected, "users.dat differs from the input with the saved flags");
