@@ -4,9 +4,9 @@
 namespace files {
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
-// Room taken at once for a writer's text: a bulletin fits, so it is written
+// Room taken at once for a writer's text: most bulletins fit, so they are written
 // without the buffer growing step by step.
-constexpr std::size_t kInitialBuffer = 8 * 1024;
+constexpr std::size_t kInitialBuffer = 2 * 1024;
 }  // namespace
 
 int ByteReader::Open(std::string_view dos_path) {
