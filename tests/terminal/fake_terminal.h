@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -316,8 +317,11 @@ class FakeTerminal {
 
   void LineFeed() {
     if (row_ == bottom_) {
-      if (bottom_ > top_)
-        std::copy(&Cell(1, top_ + 1), &Cell(1, bottom_) + columns_, &Cell(1, top_));
+      // A row at a time: rows do not overlap, so each is a plain block copy
+      // (one overlapping move of the whole region is far slower under the
+      // address sanitizer).
+      const auto row_bytes = static_cast<std::size_t>(columns_) * sizeof(FakeCell);
+      for (int r = top_; r < bottom_; ++r) std::memcpy(&Cell(1, r), &Cell(1, r + 1), row_bytes);
       std::fill_n(&Cell(1, bottom_), columns_, Blank());
       Touch(top_, bottom_);
     } else if (row_ < rows_) {
