@@ -23,6 +23,18 @@ void FillCells(Cell* to, std::size_t count, Cell cell) {
     std::memcpy(static_cast<void*>(to + k), &word, sizeof word);
 }
 
+// The same as FillCells, for a whole screen: one row stored a cell at a
+// time, then copied in doubling blocks, a few block copies in all.
+void FillScreen(Cell* to, std::size_t count, Cell cell) {
+  const std::size_t first = std::min<std::size_t>(count, kColumns);
+  FillCells(to, first, cell);
+  for (std::size_t done = first; done < count;) {
+    const std::size_t n = std::min(done, count - done);
+    std::memcpy(static_cast<void*>(to + done), to, n * sizeof(Cell));
+    done += n;
+  }
+}
+
 void CopyGlyphs(Cell* to, const std::uint8_t* glyphs, std::size_t count, std::uint8_t attr) {
   // The attribute's place in the word, and the glyph's, as the Cell lays
   // them out.
@@ -142,7 +154,7 @@ void Screen::Clear() {
     Reset(initial_rows_);
   } else {
     top_ = 0;  // the content is gone, so where the ring starts does not matter
-    std::fill(cells_.begin(), cells_.end(), Cell{' ', attr_});
+    FillScreen(cells_.data(), cells_.size(), Cell{' ', attr_});
   }
   std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{1});
   std::fill(row_dirty_.begin(), row_dirty_.end(), std::uint8_t{1});
