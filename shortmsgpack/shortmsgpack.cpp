@@ -59,12 +59,13 @@ void LockDataFile(PackState& s) {
   for (;;) {
     int error = s.MessageFile.OpenReadWrite(kDataFile);
     // Between a packer's backup link and its rename the data file has two
-    // names and is refused: that is the other pack at work, or, when its
-    // shortmsg.new is gone, the moment its packed file took the name, which
-    // then opens.
-    if (error == files::kAccessDenied && !PackerAtWork())
-      error = s.MessageFile.OpenReadWrite(kDataFile);
-    if (error != files::kOk && PackerAtWork()) error = files::kLockViolation;
+    // names and is refused: another pack is at work, which its locked
+    // shortmsg.new shows, or has just given its packed file the name, which
+    // then opens. Either way a pack ran at the same time as this one.
+    if (error == files::kAccessDenied) {
+      if (PackerAtWork() || s.MessageFile.OpenReadWrite(kDataFile) == files::kOk)
+        error = files::kLockViolation;
+    }
     console::Check(error, "open", kDataFile);
     if (PackerAtWork()) console::Check(files::kLockViolation, "lock", kDataFile);
     console::Check(s.MessageFile.Lock(0, 0, File::LockKind::kExclusive), "lock", kDataFile);
