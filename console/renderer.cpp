@@ -81,6 +81,17 @@ class ColumnSet {
     }
   }
   bool Has(int i) const { return i < 64 * kWords && ((words_[i / 64] >> (i % 64)) & 1) != 0; }
+  // How many columns in a row, from index `from` on, are in the set.
+  int RunFrom(int from) const {
+    int run = 0;
+    for (int w = from / 64; w < kWords; ++w) {
+      const int shift = w == from / 64 ? from % 64 : 0;
+      const int ones = std::countr_one(words_[w] >> shift);
+      run += ones;
+      if (ones < 64 - shift) break;
+    }
+    return run;
+  }
   // The first column in the set from index `from` on, or -1.
   int NextFrom(int from) const {
     for (int w = from / 64; w < kWords; ++w) {
@@ -123,10 +134,18 @@ void FrameBuffer::Append(std::string_view s) {
   size_ += s.size();
 }
 
-void FrameBuffer::AppendGlyph(std::string_view glyph) {
-  if (kCapacity - size_ < kGlyphBytes) return Append(glyph);
-  std::memcpy(bytes_.data() + size_, glyph.data(), kGlyphBytes);
-  size_ += glyph.size();
+// Out of line: a frame makes one call for each run of glyphs, and the room
+// check for each glyph stays in the buffer's own code.
+[[gnu::noinline]] void FrameBuffer::AppendGlyphs(const Cell* cells, int count) {
+  for (int k = 0; k < count; ++k) {
+    const std::string_view glyph = Cp437Utf8(cells[k].ch);
+    if (kCapacity - size_ < kGlyphBytes) {
+      Append(glyph);
+    } else {
+      std::memcpy(bytes_.data() + size_, glyph.data(), kGlyphBytes);
+      size_ += glyph.size();
+    }
+  }
 }
 
 void FrameBuffer::Append(char c) {
@@ -380,9 +399,15 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     // of it and of the blanks it erases, never of the cells after them.
     // Beside them, each cell's erase key: its attribute when it is a
     // written blank, else a value no attribute has; a run of one key is a
-    // stretch of blanks one erase can send.
-    ColumnSet send;
-    std::array<std::uint16_t, kColumns> erase_key;
+    // stretch of blanks one erase can send. The same pass marks where a
+    // cell's key and attribute equal those of the cell before it, so a
+    // stretch of blanks to erase, or of glyphs to send in one colour, is
+    // measured in one search rather than a test per cell.
+    ColumnSet send, erasable, key_continues, glyphs_continue;
+    // Index 1 + i holds column i's key or attribute; index 0 stands before
+    // the row (column 0 has no cell before it, and no run asks about it).
+    std::array<std::uint16_t, kColumns + 1> keys, attrs;
+    keys[0] = attrs[0] = 0;
     for (int i = 0; i < kColumns; i += 8) {
       const Cells8 now = Load<Cells8>(cells + i), before = Load<Cells8>(shown_row + i);
       Flags8 written, known;
@@ -394,56 +419,53 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       const Cells8 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
       const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
       const auto was_written = __builtin_convertvector(written, Cells8) != 0;
-      const Cells8 erasable = __builtin_convertvector(blank & was_written, Cells8);
-      const Cells8 key = (attr & erasable) | (~erasable & kNoErase);
-      std::memcpy(erase_key.data() + i, &key, sizeof key);
+      const Cells8 erase = __builtin_convertvector(blank & was_written, Cells8);
+      const Flags8 erase_flags = __builtin_convertvector(erase, Flags8) & 1;
+      erasable.Add(i, erase_flags);
+      const Cells8 key = (attr & erase) | (~erase & kNoErase);
+      std::memcpy(keys.data() + 1 + i, &key, sizeof key);
+      std::memcpy(attrs.data() + 1 + i, &attr, sizeof attr);
+      const Cells8 key_before = Load<Cells8>(keys.data() + i);
+      const Cells8 attr_before = Load<Cells8>(attrs.data() + i);
+      key_continues.Add(i, __builtin_convertvector(key == key_before, Flags8) & 1);
+      const Flags8 same_attr = __builtin_convertvector(attr == attr_before, Flags8) & 1;
+      glyphs_continue.Add(i, flags & ~erase_flags & same_attr);
     }
     send.KeepBelow(visible_columns);
-    for (int c = 0;;) {
-      // c is the column just done; find the next to send. Every cell sent
-      // is written, so it is a blank exactly when it has an erase key.
-      c = send.NextFrom(c);
-      if (c < 0) break;
-      ++c;
-      const Cell& cell = cells[c - 1];
-      if (erase_key[static_cast<std::size_t>(c - 1)] != kNoErase) {
-        const std::uint16_t key = erase_key[static_cast<std::size_t>(c - 1)];
-        int run = 1;
-        while (c + run <= visible_columns &&
-               erase_key[static_cast<std::size_t>(c + run - 1)] == key)
-          ++run;
+    key_continues.KeepBelow(visible_columns);
+    glyphs_continue.KeepBelow(visible_columns);
+    // i is the index of the next cell to send, column i + 1.
+    for (int i = send.NextFrom(0); i >= 0; i = send.NextFrom(i)) {
+      const int column = i + 1;
+      const std::uint8_t attr = cells[i].attr;
+      if (erasable.Has(i)) {
+        const int run = 1 + key_continues.RunFrom(i + 1);
         if (run >= kEraseRun) {
-          MoveCursor(c, terminal_row, out);
-          SetAttr(cell.attr, out);
+          MoveCursor(column, terminal_row, out);
+          SetAttr(attr, out);
           out.Append("\x1b[");
           out.AppendNumber(run);
           out.Append('X');
-          std::copy_n(cells + c - 1, run, shown_row + c - 1);
-          std::fill_n(known_row + c - 1, run, true);
-          c += run - 1;
+          std::copy_n(cells + i, run, shown_row + i);
+          std::fill_n(known_row + i, run, true);
+          i += run;
           continue;
         }
       }
-      MoveCursor(c, terminal_row, out);
-      SetAttr(cell.attr, out);
       // This glyph, and the ones after it in its colours that go where the
-      // cursor then stands: nothing but the glyphs goes between them. At
-      // the last column the terminal holds a pending wrap, so the next
+      // cursor then stands: nothing but the glyphs goes between them, and
+      // none of them is a blank that starts an erase.
+      MoveCursor(column, terminal_row, out);
+      SetAttr(attr, out);
+      const int run = 1 + glyphs_continue.RunFrom(i + 1);
+      out.AppendGlyphs(cells + i, run);
+      std::copy_n(cells + i, run, shown_row + i);
+      std::fill_n(known_row + i, run, true);
+      i += run;
+      cursor_column_ += run;
+      // At the last column the terminal holds a pending wrap, so the next
       // output goes through an explicit move.
-      for (;;) {
-        out.AppendGlyph(Cp437Utf8(cells[c - 1].ch));
-        shown_row[c - 1] = cells[c - 1];
-        known_row[c - 1] = true;
-        if (c == columns_) {
-          cursor_known_ = false;
-          break;
-        }
-        ++cursor_column_;
-        if (!send.Has(c) || erase_key[static_cast<std::size_t>(c)] != kNoErase ||
-            cells[c].attr != attr_)
-          break;
-        ++c;
-      }
+      if (i == columns_) cursor_known_ = false;
     }
   }
   // One BEL for each bell; a flood of them is spread over frames so a frame

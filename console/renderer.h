@@ -20,8 +20,9 @@ class FrameBuffer {
  public:
   static constexpr std::size_t kCapacity = 128 * 1024;  // a full repaint is under 60 KiB
   void Append(std::string_view s);
-  // A glyph as Cp437Utf8 gives it, copied as one word.
-  void AppendGlyph(std::string_view glyph);
+  // The glyphs of `count` cells as Cp437Utf8 gives them, each copied as one
+  // word.
+  void AppendGlyphs(const Cell* cells, int count);
   void Append(char c);
   void AppendNumber(int n);
   const char* data() const { return bytes_.data(); }
