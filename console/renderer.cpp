@@ -29,10 +29,9 @@ bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
 constexpr int kLanes = 16;
 static_assert(kColumns % kLanes == 0);
 using Flags16 = std::uint8_t __attribute__((vector_size(kLanes)));
-// Cells compare eight at a time, each as one 16-bit lane: the glyph and the
-// attribute at these shifts in it.
-using Cells8 = std::uint16_t __attribute__((vector_size(16)));
-using Flags8 = std::uint8_t __attribute__((vector_size(8)));
+// Cells compare sixteen at a time, each as one 16-bit lane: the glyph and
+// the attribute at these shifts in it.
+using Cells16 = std::uint16_t __attribute__((vector_size(2 * kLanes)));
 static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
 constexpr int kGlyphShift = std::bit_cast<std::uint16_t>(Cell{1, 0}) == 1 ? 0 : 8;
 constexpr int kAttrShift = 8 - kGlyphShift;
@@ -52,59 +51,62 @@ Flags16 Ones(Mask m) {
   return __builtin_convertvector(m, Flags16) & 1;
 }
 
-// A set of the columns of a row, as bits: column index i (0-based) is bit
-// i % 64 of word i / 64.
+// Sixteen flags, 0 or 1, as the low sixteen bits: flag k is bit k.
+std::uint64_t BitsOf(Flags16 flags) {
+  if constexpr (std::endian::native == std::endian::little) {
+    struct {
+      std::uint64_t low, high;
+    } bytes;
+    std::memcpy(&bytes, &flags, sizeof bytes);
+    constexpr std::uint64_t kGather = 0x0102040810204080u;  // byte k's low bit to bit 56 + k
+    return ((bytes.low * kGather) >> 56) | ((bytes.high * kGather) >> 56 << 8);
+  } else {
+    std::uint64_t bits = 0;
+    for (int k = kLanes - 1; k >= 0; --k) bits = bits << 1 | (flags[k] & 1);
+    return bits;
+  }
+}
+
+// A set of the columns of a row, as bits: column index i (0-based) is bit i
+// of the low word, or bit i - 64 of the high one. Two named words rather
+// than an array, so a frame's tests on them are plain arithmetic.
 class ColumnSet {
  public:
-  // Adds the columns from `first` (a multiple of 8) on whose flag, 0 or 1,
-  // is set: eight flags.
-  void Add(int first, Flags8 flags) {
-    std::uint64_t bits = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, &flags, sizeof bytes);
-      bits = (bytes * 0x0102040810204080u) >> 56;  // byte k's low bit to bit k
-    } else {
-      for (int k = 0; k < 8; ++k) bits |= static_cast<std::uint64_t>(flags[k] & 1) << k;
-    }
-    words_[first / 64] |= bits << (first % 64);
+  static_assert(kColumns <= 128);
+  ColumnSet() = default;
+  ColumnSet(std::uint64_t low, std::uint64_t high) : low_(low), high_(high) {}
+  // The columns with an index below `end`.
+  static ColumnSet Below(int end) {
+    if (end <= 0) return {};
+    if (end < 64) return {(std::uint64_t{1} << end) - 1, 0};
+    if (end < 128) return {~std::uint64_t{0}, (std::uint64_t{1} << (end - 64)) - 1};
+    return {~std::uint64_t{0}, ~std::uint64_t{0}};
   }
-  // Drops every column from index `end` on.
-  void KeepBelow(int end) {
-    for (int w = 0; w < kWords; ++w) {
-      const int from = end - 64 * w;
-      if (from <= 0) {
-        words_[w] = 0;
-      } else if (from < 64) {
-        words_[w] &= (std::uint64_t{1} << from) - 1;
-      }
-    }
+  ColumnSet operator&(ColumnSet other) const { return {low_ & other.low_, high_ & other.high_}; }
+  bool Has(int i) const {
+    if (i < 64) return ((low_ >> i) & 1) != 0;
+    return i < 128 && ((high_ >> (i - 64)) & 1) != 0;
   }
-  bool Has(int i) const { return i < 64 * kWords && ((words_[i / 64] >> (i % 64)) & 1) != 0; }
   // How many columns in a row, from index `from` on, are in the set.
   int RunFrom(int from) const {
-    int run = 0;
-    for (int w = from / 64; w < kWords; ++w) {
-      const int shift = w == from / 64 ? from % 64 : 0;
-      const int ones = std::countr_one(words_[w] >> shift);
-      run += ones;
-      if (ones < 64 - shift) break;
-    }
-    return run;
+    if (from >= 64) return from < 128 ? std::countr_one(high_ >> (from - 64)) : 0;
+    const int run = std::countr_one(low_ >> from);
+    return run < 64 - from ? run : run + std::countr_one(high_);
   }
   // The first column in the set from index `from` on, or -1.
   int NextFrom(int from) const {
-    for (int w = from / 64; w < kWords; ++w) {
-      std::uint64_t m = words_[w];
-      if (w == from / 64) m &= ~std::uint64_t{0} << (from % 64);
-      if (m != 0) return 64 * w + std::countr_zero(m);
+    if (from < 64) {
+      const std::uint64_t low = low_ & (~std::uint64_t{0} << from);
+      if (low != 0) return std::countr_zero(low);
+      from = 64;
     }
-    return -1;
+    if (from >= 128) return -1;
+    const std::uint64_t high = high_ & (~std::uint64_t{0} << (from - 64));
+    return high != 0 ? 64 + std::countr_zero(high) : -1;
   }
 
  private:
-  static constexpr int kWords = (kColumns + 63) / 64;
-  std::uint64_t words_[kWords] = {};
+  std::uint64_t low_ = 0, high_ = 0;
 };
 
 int ForegroundCode(std::uint8_t attr) {
@@ -378,7 +380,8 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
   }
   if (lines != 0) ScrollTerminal(lines, out);
 
-  int visible_rows = VisibleRows(), visible_columns = VisibleColumns();
+  int visible_rows = VisibleRows();
+  const ColumnSet shown_columns = ColumnSet::Below(VisibleColumns());
   for (int v = 0; v < visible_rows; ++v) {
     int row = view_top_ + v;
     int terminal_row = origin_ + v + 1;
@@ -403,37 +406,58 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     // cell's key and attribute equal those of the cell before it, so a
     // stretch of blanks to erase, or of glyphs to send in one colour, is
     // measured in one search rather than a test per cell.
-    ColumnSet send, erasable, key_continues, glyphs_continue;
-    // Index 1 + i holds column i's key or attribute; index 0 stands before
-    // the row (column 0 has no cell before it, and no run asks about it).
-    std::array<std::uint16_t, kColumns + 1> keys, attrs;
-    keys[0] = attrs[0] = 0;
-    for (int i = 0; i < kColumns; i += 8) {
-      const Cells8 now = Load<Cells8>(cells + i), before = Load<Cells8>(shown_row + i);
-      Flags8 written, known;
-      std::memcpy(&written, written_row + i, sizeof written);
-      std::memcpy(&known, known_row + i, sizeof known);
-      const Flags8 same = __builtin_convertvector(now == before, Flags8) & 1;
-      const Flags8 flags = written & ~(known & same);
-      send.Add(i, flags);
-      const Cells8 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
+    struct Marks {
+      std::uint64_t send = 0, erasable = 0, key_continues = 0, glyphs_continue = 0;
+    };
+    // Column 0 has no cell before it, and no run asks about it.
+    Cells16 key_before_block{}, attr_before_block{};
+    const auto mark = [&](int i) {
+      // Blocks of cells are 32 bytes, and stay out of calls: an argument of
+      // that size has no fixed calling convention on every target.
+      Cells16 now, before;
+      std::memcpy(&now, cells + i, sizeof now);
+      std::memcpy(&before, shown_row + i, sizeof before);
+      const Flags16 written = Load<Flags16>(written_row + i);
+      const Flags16 known = Load<Flags16>(known_row + i);
+      const Flags16 send =
+          written & ~(known & (__builtin_convertvector(now == before, Flags16) & 1));
+      const Cells16 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
       const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
-      const auto was_written = __builtin_convertvector(written, Cells8) != 0;
-      const Cells8 erase = __builtin_convertvector(blank & was_written, Cells8);
-      const Flags8 erase_flags = __builtin_convertvector(erase, Flags8) & 1;
-      erasable.Add(i, erase_flags);
-      const Cells8 key = (attr & erase) | (~erase & kNoErase);
-      std::memcpy(keys.data() + 1 + i, &key, sizeof key);
-      std::memcpy(attrs.data() + 1 + i, &attr, sizeof attr);
-      const Cells8 key_before = Load<Cells8>(keys.data() + i);
-      const Cells8 attr_before = Load<Cells8>(attrs.data() + i);
-      key_continues.Add(i, __builtin_convertvector(key == key_before, Flags8) & 1);
-      const Flags8 same_attr = __builtin_convertvector(attr == attr_before, Flags8) & 1;
-      glyphs_continue.Add(i, flags & ~erase_flags & same_attr);
+      const Cells16 erase = __builtin_convertvector(
+          blank & (__builtin_convertvector(written, Cells16) != 0), Cells16);
+      const Cells16 key = (attr & erase) | (~erase & kNoErase);
+      // Each lane's neighbour on the left: the last lane of the block
+      // before, then this block's lanes but its last.
+      const Cells16 key_before = __builtin_shufflevector(
+          key_before_block, key, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
+      const Cells16 attr_before = __builtin_shufflevector(
+          attr_before_block, attr, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
+      key_before_block = key;
+      attr_before_block = attr;
+      const Flags16 erasable = __builtin_convertvector(erase, Flags16) & 1;
+      return Marks{
+          BitsOf(send), BitsOf(erasable),
+          BitsOf(__builtin_convertvector(key == key_before, Flags16) & 1),
+          BitsOf(send & ~erasable & (__builtin_convertvector(attr == attr_before, Flags16) & 1))};
+    };
+    // Blocks 0-3 fill the low words from the top, so every shift is by a
+    // constant; block 4 is the high words.
+    static_assert(kColumns == 5 * kLanes);
+    Marks low;
+    for (int i = 0; i < 64; i += kLanes) {
+      const Marks m = mark(i);
+      low.send = low.send >> kLanes | m.send << 48;
+      low.erasable = low.erasable >> kLanes | m.erasable << 48;
+      low.key_continues = low.key_continues >> kLanes | m.key_continues << 48;
+      low.glyphs_continue = low.glyphs_continue >> kLanes | m.glyphs_continue << 48;
     }
-    send.KeepBelow(visible_columns);
-    key_continues.KeepBelow(visible_columns);
-    glyphs_continue.KeepBelow(visible_columns);
+    const Marks high = mark(64);
+    const ColumnSet send = ColumnSet(low.send, high.send) & shown_columns;
+    const ColumnSet erasable(low.erasable, high.erasable);
+    const ColumnSet key_continues =
+        ColumnSet(low.key_continues, high.key_continues) & shown_columns;
+    const ColumnSet glyphs_continue =
+        ColumnSet(low.glyphs_continue, high.glyphs_continue) & shown_columns;
     // i is the index of the next cell to send, column i + 1.
     for (int i = send.NextFrom(0); i >= 0; i = send.NextFrom(i)) {
       const int column = i + 1;
