@@ -5,8 +5,8 @@
 // page 437, and it ends up showing the model.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -19,14 +19,44 @@
 
 namespace {
 
-const std::set<std::string, std::less<>>& GlyphTexts() {
-  static const auto* glyphs = [] {
-    auto* s = new std::set<std::string, std::less<>>;
-    for (int b = 0; b < 256; ++b)
-      s->insert(std::string(console::Cp437Utf8(static_cast<std::uint8_t>(b))));
-    return s;
+// The UTF-8 text of every code page 437 glyph, by byte.
+struct GlyphText {
+  unsigned char bytes[console::kGlyphBytes];
+  std::size_t size;
+};
+const GlyphText* GlyphTexts() {
+  static const GlyphText* texts = [] {
+    auto* t = new GlyphText[256];
+    for (int b = 0; b < 256; ++b) {
+      const std::string_view glyph = console::Cp437Utf8(static_cast<std::uint8_t>(b));
+      t[b].size = glyph.size();
+      std::memcpy(t[b].bytes, glyph.data(), glyph.size());
+    }
+    return t;
   }();
-  return *glyphs;
+  return texts;
+}
+
+bool SameText(const unsigned char* u, std::size_t n, const GlyphText& glyph) {
+  if (glyph.size != n) return false;
+  for (std::size_t k = 0; k < n; ++k)
+    if (u[k] != glyph.bytes[k]) return false;
+  return true;
+}
+
+// Whether the n bytes at u are the UTF-8 text of a code page 437 glyph.
+bool IsGlyph(const unsigned char* u, std::size_t n) {
+  const GlyphText* texts = GlyphTexts();
+  // The byte of the glyph of the shortest form of a code point, where the
+  // test terminal's table knows one; otherwise every glyph is tried.
+  const char32_t cp = termtest::ShortestCodePoint(u, n);
+  if (cp < 0x10000) {
+    const int byte = termtest::QuickGlyphBytes()[cp];
+    if (byte >= 0 && SameText(u, n, texts[byte])) return true;
+  }
+  for (int b = 0; b < 256; ++b)
+    if (SameText(u, n, texts[b])) return true;
+  return false;
 }
 
 bool IsSgrParameter(int p) {
@@ -34,23 +64,26 @@ bool IsSgrParameter(int p) {
          (p >= 90 && p <= 97) || (p >= 100 && p <= 107);
 }
 
-// "" when `s` holds only what the renderer may send, else what is wrong.
-std::string Grammar(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
+// "" when `text` holds only what the renderer may send, else what is wrong.
+std::string Grammar(std::string_view text) {
+  // Every byte of every frame passes here: read through a plain pointer.
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char b = s[i];
     if (b == '\r' || b == '\n' || b == '\a' || (b >= 0x20 && b < 0x7F)) {
       ++i;
       continue;
     }
     if (b == 0x1B) {
-      if (i + 1 >= s.size() || s[i + 1] != '[') return "ESC without [ at " + std::to_string(i);
+      if (i + 1 >= size || s[i + 1] != '[') return "ESC without [ at " + std::to_string(i);
       std::size_t j = i + 2;
-      const bool private_mode = j < s.size() && s[j] == '?';
+      const bool private_mode = j < size && s[j] == '?';
       if (private_mode) ++j;
       int params[4];
       int count = 0;
       bool empty = true;
-      while (j < s.size()) {
+      while (j < size) {
         if (s[j] >= '0' && s[j] <= '9') {
           if (empty) {
             if (count == 4) return "too many parameters at " + std::to_string(i);
@@ -67,9 +100,9 @@ std::string Grammar(std::string_view s) {
         }
         ++j;
       }
-      if (j >= s.size()) return "unfinished sequence at " + std::to_string(i);
+      if (j >= size) return "unfinished sequence at " + std::to_string(i);
       if (count > 0 && empty) return "trailing ; at " + std::to_string(i);
-      const char f = s[j];
+      const unsigned char f = s[j];
       bool ok = false;
       if (private_mode) {
         ok = f == 'h' && count == 1 && params[0] == 25;
@@ -82,17 +115,14 @@ std::string Grammar(std::string_view s) {
         for (int k = 0; k < count; ++k) ok = ok && IsSgrParameter(params[k]);
       }
       if (!ok)
-        return "foreign sequence ESC [" + std::string(s.substr(i + 2, j - i - 1)) + " at " +
+        return "foreign sequence ESC [" + std::string(text.substr(i + 2, j - i - 1)) + " at " +
                std::to_string(i);
       i = j + 1;
       continue;
     }
     const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || i + n > s.size())
-      return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
-    const std::string_view glyph = s.substr(i, n);
-    if (console::Cp437Utf8(termtest::GlyphByte(glyph)) != glyph && !GlyphTexts().contains(glyph))
-      return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
+    if (n == 0 || i + n > size) return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
+    if (!IsGlyph(s + i, n)) return "raw byte " + std::to_string(b) + " at " + std::to_string(i);
     i += n;
   }
   return "";
@@ -164,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (at < size) {
     switch (screenops::OpOf(next())) {
       case screenops::kText: {
-        const std::size_t n = std::min<std::size_t>(next(), size - at);
+        const std::size_t length = next();  // read before `at` is used below
+        const std::size_t n = std::min(length, size - at);
         screen.Write(std::string_view(reinterpret_cast<const char*>(data + at), n));
         at += n;
         break;

@@ -29,10 +29,25 @@ inline const std::array<char32_t, 256>& Glyphs() {
   return glyphs;
 }
 
-// The code page 437 byte that Utf8ToCp437 gives for one UTF-8 character (its
-// first byte), looked up in a table for the glyphs the renderer sends, so a
-// frame of 2,000 glyphs costs no allocation.
-inline std::uint8_t GlyphByte(std::string_view utf8) {
+// The code point of one UTF-8 character in its shortest form, or 0x10000
+// when `n` bytes at `u` are not one such character of the first plane.
+inline char32_t ShortestCodePoint(const unsigned char* u, std::size_t n) {
+  char32_t cp = 0x10000;
+  if (n == 1 && u[0] < 0x80) {
+    cp = u[0];
+  } else if (n == 2 && (u[0] & 0xE0) == 0xC0 && (u[1] & 0xC0) == 0x80) {
+    cp = static_cast<char32_t>(((u[0] & 0x1F) << 6) | (u[1] & 0x3F));
+    if (cp < 0x80) cp = 0x10000;  // overlong
+  } else if (n == 3 && (u[0] & 0xF0) == 0xE0 && (u[1] & 0xC0) == 0x80 && (u[2] & 0xC0) == 0x80) {
+    cp = static_cast<char32_t>(((u[0] & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F));
+    if (cp < 0x800) cp = 0x10000;  // overlong
+  }
+  return cp;
+}
+
+// By code point of the first plane: the code page 437 byte whose glyph it
+// is and that Utf8ToCp437 gives back for its UTF-8 form, or -1.
+inline const std::int16_t* QuickGlyphBytes() {
   static const auto* table = [] {
     auto* t = new std::array<std::int16_t, 0x10000>;
     t->fill(-1);
@@ -43,22 +58,20 @@ inline std::uint8_t GlyphByte(std::string_view utf8) {
       if (cp < 0x10000 && back.size() == 1 && static_cast<std::uint8_t>(back[0]) == byte)
         (*t)[cp] = static_cast<std::int16_t>(b);
     }
-    return t;
+    return t->data();
   }();
-  char32_t cp = 0x10000;
-  auto u = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  if (utf8.size() == 1 && u(0) < 0x80) {
-    cp = u(0);
-  } else if (utf8.size() == 2 && (u(0) & 0xE0) == 0xC0 && (u(1) & 0xC0) == 0x80) {
-    cp = static_cast<char32_t>(((u(0) & 0x1F) << 6) | (u(1) & 0x3F));
-    if (cp < 0x80) cp = 0x10000;  // overlong
-  } else if (utf8.size() == 3 && (u(0) & 0xF0) == 0xE0 && (u(1) & 0xC0) == 0x80 &&
-             (u(2) & 0xC0) == 0x80) {
-    cp = static_cast<char32_t>(((u(0) & 0x0F) << 12) | ((u(1) & 0x3F) << 6) | (u(2) & 0x3F));
-    if (cp < 0x800) cp = 0x10000;  // overlong
-  }
+  return table;
+}
+
+// The code page 437 byte that Utf8ToCp437 gives for one UTF-8 character (its
+// first byte), looked up in a table for the glyphs the renderer sends, so a
+// frame of 2,000 glyphs costs no allocation.
+inline std::uint8_t GlyphByte(std::string_view utf8) {
   // Only the shortest forms of the table's glyphs take the quick way.
-  if (cp < 0x10000 && (*table)[cp] >= 0) return static_cast<std::uint8_t>((*table)[cp]);
+  const char32_t cp =
+      ShortestCodePoint(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+  if (cp < 0x10000 && QuickGlyphBytes()[cp] >= 0)
+    return static_cast<std::uint8_t>(QuickGlyphBytes()[cp]);
   std::string glyph = console::Utf8ToCp437(utf8);
   return glyph.empty() ? 0 : static_cast<std::uint8_t>(glyph[0]);
 }
@@ -140,15 +153,28 @@ class FakeTerminal {
       std::string foreign = FindForeignBytes(s);
       if (!foreign.empty() && error_.empty()) error_ = foreign;
     }
-    for (std::size_t i = 0; i < s.size();) {
-      auto b = static_cast<unsigned char>(s[i]);
+    // Every byte of every frame passes here: read through a plain pointer.
+    const auto* d = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t size = s.size();
+    for (std::size_t i = 0; i < size;) {
+      const unsigned char b = d[i];
       if (b == 0x1B) {
         std::size_t j = i + 2;
-        if (j < s.size() && s[j] == '?') ++j;
-        std::size_t params_start = j;
-        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) ++j;
-        if (j >= s.size()) break;
-        Csi(s.substr(params_start, j - params_start), s[j]);
+        if (j < size && d[j] == '?') ++j;
+        Parameters v;
+        for (; j < size; ++j) {
+          const unsigned char c = d[j];
+          if (c == ';') {
+            if (v.count < Parameters::kMax) ++v.count;
+          } else if (c >= '0' && c <= '9') {
+            int& x = v.values[v.count - 1];
+            x = x > 99999 ? x : x * 10 + (c - '0');
+          } else {
+            break;
+          }
+        }
+        if (j >= size) break;
+        Csi(v, static_cast<char>(d[j]));
         i = j + 1;
       } else if (b == '\r') {
         col_ = 1;
@@ -163,8 +189,18 @@ class FakeTerminal {
         ++bells_;
         ++i;
       } else {
-        std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        Put(Glyphs()[GlyphByte(s.substr(i, n))]);
+        const std::size_t n = std::min<std::size_t>(b >= 0xF0   ? 4
+                                                    : b >= 0xE0 ? 3
+                                                    : b >= 0xC0 ? 2
+                                                                : 1,
+                                                    size - i);
+        // The glyph a table lookup finds is its own code point.
+        const char32_t cp = ShortestCodePoint(d + i, n);
+        if (cp < 0x10000 && glyph_bytes_[cp] >= 0) {
+          Put(cp);
+        } else {
+          Put(Glyphs()[GlyphByte(s.substr(i, n))]);
+        }
         i += n;
       }
     }
@@ -198,9 +234,11 @@ class FakeTerminal {
   // the first `columns` columns; "" when they agree.
   std::string CompareRow(const console::Screen& model, int model_row, int terminal_row,
                          int columns) const {
-    const std::array<char32_t, 256>& glyphs = Glyphs();
+    // A fuzz target compares every row of every frame: plain pointers.
+    const char32_t* glyphs = Glyphs().data();
     const console::Cell* model_cells = model.row_cells(model_row);
-    const FakeCell* shown = &at(1, terminal_row);
+    const FakeCell* shown =
+        cells_.data() + static_cast<std::ptrdiff_t>(terminal_row - 1) * columns_;
     for (int c = 1; c <= columns; ++c) {
       const console::Cell& m = model_cells[c - 1];
       const FakeCell& t = shown[c - 1];
@@ -218,29 +256,16 @@ class FakeTerminal {
   // The parameters of a sequence: digits and ';' only (FindForeignBytes
   // flags anything else); an empty one is 0.
   struct Parameters {
-    std::array<int, 16> values{};
-    std::size_t count = 0;
+    static constexpr std::size_t kMax = 16;
+    int values[kMax] = {};
+    std::size_t count = 1;
     std::size_t size() const { return count; }
     int operator[](std::size_t i) const { return values[i]; }
-    const int* begin() const { return values.data(); }
-    const int* end() const { return values.data() + count; }
+    const int* begin() const { return values; }
+    const int* end() const { return values + count; }
   };
-  static Parameters Params(std::string_view p) {
-    Parameters v;
-    v.count = 1;
-    for (char c : p) {
-      if (c == ';') {
-        if (v.count < v.values.size()) ++v.count;
-      } else if (c >= '0' && c <= '9') {
-        int& x = v.values[v.count - 1];
-        x = x > 99999 ? x : x * 10 + (c - '0');
-      }
-    }
-    return v;
-  }
 
-  void Csi(std::string_view p, char f) {
-    Parameters v = Params(p);
+  void Csi(const Parameters& v, char f) {
     auto arg = [&](std::size_t i, int def) { return i < v.size() && v[i] > 0 ? v[i] : def; };
     wrap_ = false;
     switch (f) {
@@ -289,9 +314,7 @@ class FakeTerminal {
       touched_[static_cast<std::size_t>(r - 1)] = 1;
   }
 
-  FakeCell& Cell(int column, int row) {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
+  FakeCell& Cell(int column, int row) { return cells_.data()[(row - 1) * columns_ + column - 1]; }
   FakeCell Blank() const {
     FakeCell b = pen_;
     b.glyph = U' ';
@@ -343,6 +366,7 @@ class FakeTerminal {
   int bells_ = 0;
   FakeCell pen_{U' ', 39, 49, false};
   std::vector<FakeCell> cells_;
+  const std::int16_t* glyph_bytes_ = QuickGlyphBytes();
   std::vector<std::uint8_t> touched_;
   std::string error_;
   bool check_bytes_ = true;
