@@ -22,8 +22,6 @@ constexpr std::uint64_t kMaxBellsPerFrame = 1024;
 // A run of at least this many blanks is erased (ECH) rather than written.
 constexpr int kEraseRun = 8;
 
-bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
-
 // A row is handled sixteen cells at a time where every cell gets the same
 // test: whole blocks of flags and cells, no branch per cell.
 constexpr int kLanes = 16;
@@ -502,33 +500,28 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
   MoveCursor(column, row, out);
 }
 
-void Renderer::AppendExit(const Screen& screen, FrameBuffer& out) const {
-  AppendFullAttr(screen.attr(), out);
-  int column = 1, row = 1;
-  PlaceCursor(screen, &column, &row);
-  out.Append("\x1b[");
-  out.AppendNumber(row);
-  out.Append(';');
-  out.AppendNumber(column);
-  out.Append("H\x1b[?25h");
-}
-
 void Renderer::AppendLeave(const Screen& screen, FrameBuffer& out) const {
   // Rows the program only cleared to blanks on black do not count as drawn
   // on, so a program that clears and writes a few lines leaves the shell
   // below those lines, not at the bottom.
   const std::uint8_t background_bits = ice_ ? 0xF0 : 0x70;
-  int lowest = 0;
-  for (int r = kRows; r >= 1 && lowest == 0; --r) {
-    for (int c = 1; c <= kColumns; ++c) {
-      const Cell& cell = screen.at(c, r);
-      if (written_[static_cast<std::size_t>((r - 1) * kColumns + c - 1)] &&
-          (!IsBlank(cell.ch) || (cell.attr & background_bits) != 0)) {
-        lowest = r;
-        break;
-      }
+  // A row at a time, sixteen cells a block.
+  const auto drawn_on = [&](int r) {
+    const Cell* cells = screen.row_cells(r);
+    const bool* written_row = &written_[static_cast<std::size_t>((r - 1) * kColumns)];
+    Flags16 drawn{};
+    for (int i = 0; i < kColumns; i += kLanes) {
+      Cells16 now;
+      std::memcpy(&now, cells + i, sizeof now);
+      const Cells16 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
+      const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+      const auto shows = ~blank | ((attr & background_bits) != 0);
+      drawn |= Load<Flags16>(written_row + i) & (__builtin_convertvector(shows, Flags16) & 1);
     }
-  }
+    return BitsOf(drawn) != 0;
+  };
+  int lowest = kRows;
+  while (lowest >= 1 && !drawn_on(lowest)) --lowest;
   const int below_cursor = screen.column() > 1 ? screen.row() + 1 : screen.row();
   const int target = std::max(lowest + 1, below_cursor);
   const int terminal_row = std::max(1, origin_ + target - view_top_ + 1);

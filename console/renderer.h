@@ -66,11 +66,6 @@ class Renderer {
   // The screen is the PC's 80x25.
   void Render(const Screen& screen, FrameBuffer& out);
 
-  // Appends what leaves the terminal at exit: the model's current colours,
-  // the cursor at the model's cursor and visible. Relies on nothing the
-  // renderer believes about the terminal's state.
-  void AppendExit(const Screen& screen, FrameBuffer& out) const;
-
   // Appends what hands the terminal back to the shell, at exit and on a
   // stop: no scroll margins, the terminal's own colours and attributes
   // (SGR 0), the cursor visible in column 1 of a fresh line: the row below

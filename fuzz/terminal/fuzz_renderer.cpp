@@ -229,9 +229,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   frame();
+  // What the programs send as they end: the shell gets the terminal back in
+  // column 1, never above the row the program's cursor was on.
+  const int cursor_row = term.cursor_row();
   out->clear();
-  renderer.AppendExit(screen, *out);
+  renderer.AppendLeave(screen, *out);
   const std::string wrong = Grammar(out->view());
-  FUZZ_CHECK(wrong.empty(), "exit: %s", wrong.c_str());
+  FUZZ_CHECK(wrong.empty(), "leave: %s", wrong.c_str());
+  term.Feed(out->view());
+  FUZZ_CHECK(term.cursor_column() == 1 && term.cursor_row() >= cursor_row,
+             "leave: cursor at %d,%d after row %d", term.cursor_column(), term.cursor_row(),
+             cursor_row);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -226,15 +227,56 @@ TEST(Renderer, BellFloodIsSpreadOverFrames) {
   EXPECT_EQ(bells, 5000u);
 }
 
-TEST(Renderer, ExitLeavesColoursCursorAndVisibility) {
-  Rig rig(80, 24);
-  rig.screen.Clear();
-  for (int i = 0; i < 30; ++i) rig.screen.Write("x\r\n");
-  rig.screen.set_attr(0x4E);
-  rig.Frame();
-  FrameBuffer out;
-  rig.renderer.AppendExit(rig.screen, out);
-  EXPECT_EQ(out.view(), "\x1b[0;93;41m\x1b[24;1H\x1b[?25h");
+// What hands the terminal back: no margins, the terminal's own colours
+// whatever the model's are, and the cursor visible in column 1 of the row
+// below what the program drew on and below its cursor.
+TEST(Renderer, LeaveHandsBackColoursAFreshLineAndTheCursor) {
+  struct Case {
+    const char* name;
+    int columns, rows, start_row;
+    std::function<void(Screen&)> draw;
+    const char* leave;
+  };
+  const Case cases[] = {
+      {"cursor in column 1 stays on its row", 80, 24, 1,
+       [](Screen& s) {
+         s.Clear();
+         for (int i = 0; i < 30; ++i) s.Write("x\r\n");
+         s.set_attr(0x4E);
+       },
+       "\x1b[r\x1b[0m\x1b[24;1H\x1b[?25h"},
+      {"cursor after text goes to the next row", 80, 25, 1,
+       [](Screen& s) {
+         s.Clear();
+         s.Write("hello");
+       },
+       "\x1b[r\x1b[0m\x1b[2;1H\x1b[?25h"},
+      {"rows cleared on black do not count", 80, 25, 1,
+       [](Screen& s) {
+         s.Clear();
+         s.MoveTo(1, 3);
+         s.Write("third");
+         s.MoveTo(1, 1);
+       },
+       "\x1b[r\x1b[0m\x1b[4;1H\x1b[?25h"},
+      {"rows cleared in a colour count, past the bottom a line feed", 80, 25, 1,
+       [](Screen& s) {
+         s.set_attr(0x17);
+         s.Clear();
+         s.Write("top");
+       },
+       "\x1b[r\x1b[0m\x1b[25;1H\n\x1b[?25h"},
+      {"a tall terminal keeps the program's offset", 80, 40, 30, [](Screen& s) { s.Write("low"); },
+       "\x1b[r\x1b[0m\x1b[31;1H\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.columns, c.rows, c.start_row);
+    c.draw(rig.screen);
+    rig.Frame();
+    FrameBuffer out;
+    rig.renderer.AppendLeave(rig.screen, out);
+    EXPECT_EQ(out.view(), c.leave) << c.name;
+  }
 }
 
 // Random screens of random bytes (escape bytes among them) through random
