@@ -27,15 +27,22 @@ constexpr int kEraseRun = 8;
 constexpr int kLanes = 16;
 static_assert(kColumns % kLanes == 0);
 using Flags16 = std::uint8_t __attribute__((vector_size(kLanes)));
-// Cells compare sixteen at a time, each as one 16-bit lane: the glyph and
-// the attribute at these shifts in it.
-using Cells16 = std::uint16_t __attribute__((vector_size(2 * kLanes)));
+// Cells compare eight at a time, each as one 16-bit lane: the glyph and the
+// attribute at these shifts in it. Sixteen bytes are one vector register
+// wherever there are any; sixteen cells are copied in one go and taken as
+// two such halves.
+using Cells8 = std::uint16_t __attribute__((vector_size(16)));
+using Flags8 = std::uint8_t __attribute__((vector_size(8)));
+struct CellPair {
+  Cells8 low, high;
+};
+struct FlagPair {
+  Flags8 low, high;
+};
 static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
+static_assert(sizeof(CellPair) == kLanes * sizeof(Cell) && sizeof(FlagPair) == kLanes);
 constexpr int kGlyphShift = std::bit_cast<std::uint16_t>(Cell{1, 0}) == 1 ? 0 : 8;
 constexpr int kAttrShift = 8 - kGlyphShift;
-// The erase key of a cell that is not a written blank.
-constexpr std::uint16_t kNoErase = 0x100;
-
 template <class Block>
 Block Load(const void* p) {
   Block b;
@@ -48,19 +55,20 @@ template <class Mask>
 Flags16 Ones(Mask m) {
   return __builtin_convertvector(m, Flags16) & 1;
 }
+template <class Mask>
+Flags8 Ones8(Mask m) {
+  return __builtin_convertvector(m, Flags8) & 1;
+}
 
-// Sixteen flags, 0 or 1, as the low sixteen bits: flag k is bit k.
-std::uint64_t BitsOf(Flags16 flags) {
+// Eight flags, 0 or 1, as the low eight bits: flag k is bit k.
+std::uint64_t BitsOf(Flags8 flags) {
   if constexpr (std::endian::native == std::endian::little) {
-    struct {
-      std::uint64_t low, high;
-    } bytes;
+    std::uint64_t bytes;
     std::memcpy(&bytes, &flags, sizeof bytes);
-    constexpr std::uint64_t kGather = 0x0102040810204080u;  // byte k's low bit to bit 56 + k
-    return ((bytes.low * kGather) >> 56) | ((bytes.high * kGather) >> 56 << 8);
+    return (bytes * 0x0102040810204080u) >> 56;  // byte k's low bit to bit 56 + k
   } else {
     std::uint64_t bits = 0;
-    for (int k = kLanes - 1; k >= 0; --k) bits = bits << 1 | (flags[k] & 1);
+    for (int k = 7; k >= 0; --k) bits = bits << 1 | (flags[k] & 1);
     return bits;
   }
 }
@@ -135,17 +143,22 @@ void FrameBuffer::Append(std::string_view s) {
 }
 
 // Out of line: a frame makes one call for each run of glyphs, and the room
-// check for each glyph stays in the buffer's own code.
+// check stays in the buffer's own code. The size is kept in a local while
+// the glyphs go in, as every byte stored could otherwise be the size's.
 [[gnu::noinline]] void FrameBuffer::AppendGlyphs(const Cell* cells, int count) {
+  if (count < 0) return;
+  if (static_cast<std::size_t>(count) * kGlyphBytes > kCapacity - size_) {
+    for (int k = 0; k < count; ++k) Append(Cp437Utf8(cells[k].ch));
+    return;
+  }
+  char* const bytes = bytes_.data();
+  std::size_t size = size_;
   for (int k = 0; k < count; ++k) {
     const std::string_view glyph = Cp437Utf8(cells[k].ch);
-    if (kCapacity - size_ < kGlyphBytes) {
-      Append(glyph);
-    } else {
-      std::memcpy(bytes_.data() + size_, glyph.data(), kGlyphBytes);
-      size_ += glyph.size();
-    }
+    std::memcpy(bytes + size, glyph.data(), kGlyphBytes);
+    size += glyph.size();
   }
+  size_ = size;
 }
 
 void FrameBuffer::Append(char c) {
@@ -398,45 +411,48 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     // Marked in one pass, then visited by search, so the cells a frame does
     // not send cost next to nothing. Sending a cell changes what is known
     // of it and of the blanks it erases, never of the cells after them.
-    // Beside them, each cell's erase key: its attribute when it is a
-    // written blank, else a value no attribute has; a run of one key is a
-    // stretch of blanks one erase can send. The same pass marks where a
-    // cell's key and attribute equal those of the cell before it, so a
-    // stretch of blanks to erase, or of glyphs to send in one colour, is
-    // measured in one search rather than a test per cell.
+    // The same pass marks the written blanks, and where a cell's attribute
+    // equals that of the cell before it, so a stretch of blanks to erase,
+    // or of glyphs to send in one colour, is measured in one search rather
+    // than a test per cell.
     struct Marks {
       std::uint64_t send = 0, erasable = 0, key_continues = 0, glyphs_continue = 0;
     };
     // Column 0 has no cell before it, and no run asks about it.
-    Cells16 key_before_block{}, attr_before_block{};
+    Cells8 attr_before_block{};
+    // Eight cells, their marks as bits 0-7.
+    const auto mark8 = [&](Cells8 now, Cells8 before, Flags8 written, Flags8 known) {
+      const Flags8 send = written & ~(known & Ones8(now == before));
+      const Cells8 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
+      const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+      const Flags8 erasable = Ones8(blank & (__builtin_convertvector(written, Cells8) != 0));
+      // Each lane's neighbour on the left: the last lane of the block
+      // before, then this block's lanes but its last (two whole-register
+      // shifts with zeros coming in, which every vector unit has).
+      constexpr Cells8 kZero{};
+      const Cells8 attr_before =
+          __builtin_shufflevector(kZero, attr, 7, 8, 9, 10, 11, 12, 13, 14) |
+          __builtin_shufflevector(attr_before_block, kZero, 7, 8, 8, 8, 8, 8, 8, 8);
+      attr_before_block = attr;
+      const Flags8 same_attr = Ones8(attr == attr_before);
+      // A stretch of blanks that one erase sends is a written blank and
+      // those after it that are written blanks in its attribute.
+      return Marks{BitsOf(send), BitsOf(erasable), BitsOf(erasable & same_attr),
+                   BitsOf(send & ~erasable & same_attr)};
+    };
+    // Sixteen cells from index i, their marks as bits 0-15.
     const auto mark = [&](int i) {
-      // Blocks of cells are 32 bytes, and stay out of calls: an argument of
-      // that size has no fixed calling convention on every target.
-      Cells16 now, before;
+      CellPair now, before;
+      FlagPair written, known;
       std::memcpy(&now, cells + i, sizeof now);
       std::memcpy(&before, shown_row + i, sizeof before);
-      const Flags16 written = Load<Flags16>(written_row + i);
-      const Flags16 known = Load<Flags16>(known_row + i);
-      const Flags16 send =
-          written & ~(known & (__builtin_convertvector(now == before, Flags16) & 1));
-      const Cells16 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
-      const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
-      const Cells16 erase = __builtin_convertvector(
-          blank & (__builtin_convertvector(written, Cells16) != 0), Cells16);
-      const Cells16 key = (attr & erase) | (~erase & kNoErase);
-      // Each lane's neighbour on the left: the last lane of the block
-      // before, then this block's lanes but its last.
-      const Cells16 key_before = __builtin_shufflevector(
-          key_before_block, key, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
-      const Cells16 attr_before = __builtin_shufflevector(
-          attr_before_block, attr, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
-      key_before_block = key;
-      attr_before_block = attr;
-      const Flags16 erasable = __builtin_convertvector(erase, Flags16) & 1;
-      return Marks{
-          BitsOf(send), BitsOf(erasable),
-          BitsOf(__builtin_convertvector(key == key_before, Flags16) & 1),
-          BitsOf(send & ~erasable & (__builtin_convertvector(attr == attr_before, Flags16) & 1))};
+      std::memcpy(&written, written_row + i, sizeof written);
+      std::memcpy(&known, known_row + i, sizeof known);
+      const Marks low = mark8(now.low, before.low, written.low, known.low);
+      const Marks high = mark8(now.high, before.high, written.high, known.high);
+      return Marks{low.send | high.send << 8, low.erasable | high.erasable << 8,
+                   low.key_continues | high.key_continues << 8,
+                   low.glyphs_continue | high.glyphs_continue << 8};
     };
     // Blocks 0-3 fill the low words from the top, so every shift is by a
     // constant; block 4 is the high words.
@@ -469,7 +485,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
           out.AppendNumber(run);
           out.Append('X');
           std::copy_n(cells + i, run, shown_row + i);
-          std::fill_n(known_row + i, run, true);
+          std::memset(known_row + i, true, static_cast<std::size_t>(run) * sizeof(bool));
           i += run;
           continue;
         }
@@ -482,7 +498,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       const int run = 1 + glyphs_continue.RunFrom(i + 1);
       out.AppendGlyphs(cells + i, run);
       std::copy_n(cells + i, run, shown_row + i);
-      std::fill_n(known_row + i, run, true);
+      std::memset(known_row + i, true, static_cast<std::size_t>(run) * sizeof(bool));
       i += run;
       cursor_column_ += run;
       // At the last column the terminal holds a pending wrap, so the next
@@ -509,14 +525,18 @@ void Renderer::AppendLeave(const Screen& screen, FrameBuffer& out) const {
   const auto drawn_on = [&](int r) {
     const Cell* cells = screen.row_cells(r);
     const bool* written_row = &written_[static_cast<std::size_t>((r - 1) * kColumns)];
-    Flags16 drawn{};
+    Flags8 drawn{};
     for (int i = 0; i < kColumns; i += kLanes) {
-      Cells16 now;
+      CellPair now;
+      FlagPair written;
       std::memcpy(&now, cells + i, sizeof now);
-      const Cells16 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
-      const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
-      const auto shows = ~blank | ((attr & background_bits) != 0);
-      drawn |= Load<Flags16>(written_row + i) & (__builtin_convertvector(shows, Flags16) & 1);
+      std::memcpy(&written, written_row + i, sizeof written);
+      const auto shows = [&](Cells8 half) {
+        const Cells8 glyph = (half >> kGlyphShift) & 0xFF, attr = (half >> kAttrShift) & 0xFF;
+        const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+        return Ones8(~blank | ((attr & background_bits) != 0));
+      };
+      drawn |= (written.low & shows(now.low)) | (written.high & shows(now.high));
     }
     return BitsOf(drawn) != 0;
   };
