@@ -54,7 +54,7 @@ void ReleaseTemporarySlot(int slot) {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpCase(a[i]) != UpCase(b[i])) return false;
+    if (a[i] != b[i] && UpCase(a[i]) != UpCase(b[i])) return false;
   }
   return true;
 }

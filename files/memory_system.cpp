@@ -414,8 +414,12 @@ int MemorySystem::Write(int fd, const void* buffer, std::size_t n, std::size_t* 
   std::string& data = f->node->data;
   if (f->append) f->position = static_cast<std::int64_t>(data.size());
   const auto at = static_cast<std::size_t>(f->position);
-  if (data.size() < at + n) data.resize(at + n, '\0');
-  std::memcpy(data.data() + at, buffer, n);
+  if (at == data.size()) {
+    data.append(static_cast<const char*>(buffer), n);
+  } else {
+    if (data.size() < at + n) data.resize(at + n, '\0');
+    std::memcpy(data.data() + at, buffer, n);
+  }
   f->position += static_cast<std::int64_t>(n);
   *done = n;
   return 0;

@@ -2,6 +2,7 @@
 // gets exactly its bulletin, other slots none; a partial record fails with
 // 100 before any bulletin; voting.dat is never changed.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -24,25 +25,48 @@ std::string_view Text(const std::uint8_t* rec, std::size_t offset) {
   return {reinterpret_cast<const char*>(rec + offset + 1), len};
 }
 
-// A slot's bulletin, built here from the record layout alone, into one
-// buffer kept from input to input.
-const std::string& ExpectedBulletin(const std::uint8_t* rec) {
-  static auto* b = new std::string;
-  b->clear();
-  b->append("`0A      Bulltin of Voting results\r\n\r\n");
-  b->append("`0Bfor ").append(Text(rec, kQuestionOffset)).append("\r\n");
-  b->append("`0Ethere were ")
-      .append(std::to_string(files::LoadU16(rec + kVotersOffset)))
-      .append(" users who voted on this question.\r\n");
+// Reads a bulletin piece by piece against what it must say, with no copy
+// made: a byte loop, where a string compare would report each comparison to
+// the fuzzer.
+class Expect {
+ public:
+  explicit Expect(std::string_view text) : rest_(text) {}
+  Expect& operator<<(std::string_view piece) {
+    if (ok_ && rest_.size() >= piece.size()) {
+      for (std::size_t i = 0; i < piece.size(); ++i) ok_ = ok_ && rest_[i] == piece[i];
+      rest_.remove_prefix(piece.size());
+    } else {
+      ok_ = false;
+    }
+    return *this;
+  }
+  Expect& operator<<(unsigned n) {
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
+  }
+  bool Whole() const { return ok_ && rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+// Whether `bulletin` is exactly the slot's bulletin, built here from the
+// record layout alone.
+bool IsBulletinOf(std::string_view bulletin, const std::uint8_t* rec) {
+  Expect e(bulletin);
+  e << "`0A      Bulltin of Voting results\r\n\r\n";
+  e << "`0Bfor " << Text(rec, kQuestionOffset) << "\r\n";
+  e << "`0Ethere were " << unsigned{files::LoadU16(rec + kVotersOffset)}
+    << " users who voted on this question.\r\n";
   const int answers = std::min<int>(rec[kAnswerCountOffset], kMaxAnswers);
   for (int j = 1; j <= answers; ++j) {
     const std::size_t slot = kAnswersOffset + static_cast<std::size_t>(j) * kAnswerSlotSize;
-    b->append("`0F Answer:").append(Text(rec, slot)).append("\r\n");
-    b->append("`0F  Votes:")
-        .append(std::to_string(files::LoadU16(rec + slot + kAnswerVotesOffset)))
-        .append("\r\n");
+    e << "`0F Answer:" << Text(rec, slot) << "\r\n";
+    e << "`0F  Votes:" << unsigned{files::LoadU16(rec + slot + kAnswerVotesOffset)} << "\r\n";
   }
-  return *b;
+  return e.Whole();
 }
 
 }  // namespace
@@ -67,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool in_use = whole && at < size && data[at + kInUseOffset] != 0;
     const std::string_view bulletin = fuzzsupport::ViewFile(Name(slot).c_str());
     if (in_use) {
-      FUZZ_CHECK(bulletin == ExpectedBulletin(data + at), "%s differs from its record",
+      FUZZ_CHECK(IsBulletinOf(bulletin, data + at), "%s differs from its record",
                  Name(slot).c_str());
     } else {
       FUZZ_CHECK(bulletin == "<missing>", "%s written for a slot not in use", Name(slot).c_str());
