@@ -26,29 +26,37 @@ std::string_view Text(const std::uint8_t* rec, std::size_t offset) {
 }
 
 // Reads a bulletin piece by piece against what it must say, with no copy
-// made: a byte loop, where a string compare would report each comparison to
-// the fuzzer.
+// made. Plain pointers and a byte loop: this code is built without address
+// checks, so the library's checked string members could not be inlined
+// here, and a string compare would report each comparison to the fuzzer.
 class Expect {
  public:
-  explicit Expect(std::string_view text) : rest_(text) {}
-  Expect& operator<<(std::string_view piece) {
-    if (ok_ && rest_.size() >= piece.size()) {
-      for (std::size_t i = 0; i < piece.size(); ++i) ok_ = ok_ && rest_[i] == piece[i];
-      rest_.remove_prefix(piece.size());
-    } else {
-      ok_ = false;
-    }
-    return *this;
+  explicit Expect(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  Expect& operator<<(std::string_view piece) { return Take(piece.data(), piece.size()); }
+  template <std::size_t N>
+  Expect& operator<<(const char (&literal)[N]) {
+    return Take(literal, N - 1);
   }
   Expect& operator<<(unsigned n) {
     char digits[12];
     const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
+    return Take(digits, static_cast<std::size_t>(end - digits));
   }
-  bool Whole() const { return ok_ && rest_.empty(); }
+  bool Whole() const { return ok_ && at_ == end_; }
 
  private:
-  std::string_view rest_;
+  Expect& Take(const char* piece, std::size_t n) {
+    if (!ok_ || static_cast<std::size_t>(end_ - at_) < n) {
+      ok_ = false;
+      return *this;
+    }
+    for (std::size_t i = 0; i < n; ++i) ok_ = ok_ && at_[i] == piece[i];
+    at_ += n;
+    return *this;
+  }
+
+  const char* at_;
+  const char* end_;
   bool ok_ = true;
 };
 
