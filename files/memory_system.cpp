@@ -558,15 +558,16 @@ int MemorySystem::RenameImpl(const char* from, const char* to, bool replace) {
   }
   // The name moves: its entry leaves the old directory first, then whatever
   // the new name held is let go, then the entry is made.
-  NodePtr node = *src.node;
-  const std::string to_name(dst.name);
-  src.dir->entries.erase(src.dir->entries.find(src.name));
+  // The entry itself moves (its key renamed in place), so a rename costs
+  // no allocation.
+  auto entry = src.dir->entries.extract(src.dir->entries.find(src.name));
+  entry.key().assign(dst.name);
   if (dst.node) {
-    auto it = dst.dir->entries.find(to_name);
+    auto it = dst.dir->entries.find(entry.key());
     if (it->second->nlink > 0) --it->second->nlink;
     dst.dir->entries.erase(it);
   }
-  dst.dir->entries.emplace(to_name, std::move(node));
+  dst.dir->entries.insert(std::move(entry));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "files/record.h"
@@ -50,7 +51,14 @@ class Expect {
       ok_ = false;
       return *this;
     }
-    for (std::size_t i = 0; i < n; ++i) ok_ = ok_ && at_[i] == piece[i];
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {  // a word at a time, then the rest
+      std::uint64_t x, y;
+      std::memcpy(&x, at_ + i, 8);
+      std::memcpy(&y, piece + i, 8);
+      ok_ = ok_ && x == y;
+    }
+    for (; i < n; ++i) ok_ = ok_ && at_[i] == piece[i];
     at_ += n;
     return *this;
   }
