@@ -77,8 +77,12 @@ std::string EnvStr(int index);
 // words and its number. PLACE is "OP NAME" (the operation, then the file)
 // or, without a blank, what failed.
 [[noreturn]] void RunError(int code, std::string_view place);
-// RunError(code, op + " " + name) when code is not 0.
-void Check(int code, std::string_view op, std::string_view name);
+// RunError(code, op + " " + name) when code is not 0. Inline, as it is
+// called after every file call and nearly always passes.
+[[noreturn]] void CheckFailed(int code, std::string_view op, std::string_view name);
+inline void Check(int code, std::string_view op, std::string_view name) {
+  if (code != 0) CheckFailed(code, op, name);
+}
 // Ends the program: last frame drawn, terminal restored and handed back to
 // the shell on a fresh line below what the program drew.
 [[noreturn]] void Exit(int code);

@@ -283,8 +283,7 @@ void RunError(int code, std::string_view place) {
   Fail(code, place.substr(0, blank), place.substr(blank + 1), place);
 }
 
-void Check(int code, std::string_view op, std::string_view name) {
-  if (code == 0) return;
+void CheckFailed(int code, std::string_view op, std::string_view name) {
   // A wait given up for Ctrl-Break, or any failure while one is pending,
   // ends as Ctrl-Break, which the next console write acts on.
   if (BreakPending()) Write(std::string_view{});

@@ -54,15 +54,22 @@ void ReleaseTemporarySlot(int slot) {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpCase(a[i]) != UpCase(b[i])) return false;
+    if (a[i] != b[i] && UpCase(a[i]) != UpCase(b[i])) return false;
   }
   return true;
 }
 
+// `dir` followed by `name`, with a separator between them unless `dir` is
+// empty (the current directory) or ends in one.
+void AppendName(std::string& dir, std::string_view name) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  dir.append(name);
+}
+
 std::string Join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  if (dir.back() == '/') return dir + std::string(name);
-  return dir + "/" + std::string(name);
+  std::string path = dir;
+  AppendName(path, name);
+  return path;
 }
 
 // Finds `name` in `dir` (the POSIX directory, "" for the current one)
@@ -218,60 +225,64 @@ int DosErrorFromErrno(int err) {
 }
 
 ResolvedPath ResolvePath(std::string_view dos_path) {
-  std::string p(dos_path);
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
-    p.erase(0, 2);
-  }
-  for (char& c : p)
-    if (c == '\\') c = '/';
   ResolvedPath r;
-  if (p.empty()) {
+  // The path with its drive letter dropped and DOS separators made POSIX
+  // ones; its names are looked up one at a time, and r.path grows as each
+  // is found, so a lookup allocates little.
+  if (dos_path.size() >= 2 && dos_path[1] == ':' &&
+      ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
+    dos_path.remove_prefix(2);
+  }
+  if (dos_path.empty()) {
     r.error = kFileNotFound;
     return r;
   }
-  std::vector<std::string_view> parts;
-  std::string_view rest(p);
-  bool absolute = !rest.empty() && rest[0] == '/';
-  std::size_t start = 0;
-  while (start <= rest.size()) {
-    std::size_t slash = rest.find('/', start);
-    if (slash == std::string_view::npos) slash = rest.size();
-    parts.push_back(rest.substr(start, slash - start));
+  std::string p(dos_path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::string& dir = r.path;
+  if (p[0] == '/') dir = "/";
+  // The names after the one that failed, kept as given.
+  const auto append_rest = [&](std::size_t from) {
+    if (from > p.size()) return;
+    std::string_view rest = std::string_view(p).substr(from);
+    for (;;) {
+      const std::size_t slash = rest.find('/');
+      AppendName(dir, rest.substr(0, slash));
+      if (slash == std::string_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+  };
+  std::string found;
+  for (std::size_t start = 0; start <= p.size();) {
+    std::size_t slash = p.find('/', start);
+    if (slash == std::string::npos) slash = p.size();
+    const std::string_view part = std::string_view(p).substr(start, slash - start);
+    const bool last = slash == p.size();
+    const bool first = start == 0;
     start = slash + 1;
-  }
-  std::string dir = absolute ? "/" : "";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::string_view part = parts[i];
-    bool last = i + 1 == parts.size();
     if (part.empty()) {
-      if (last && i > 0) {
-        // A trailing separator names the directory itself.
-        r.path = dir;
-        return r;
-      }
+      // A trailing separator names the directory itself.
+      if (last && !first) return r;
       continue;
     }
     if (part == "." || part == "..") {
-      dir = Join(dir, part);
+      AppendName(dir, part);
       continue;
     }
-    std::string found;
     if (!FindEntry(dir, part, &found)) {
-      r.path = Join(dir, part);
-      for (std::size_t j = i + 1; j < parts.size(); ++j) r.path = Join(r.path, parts[j]);
+      AppendName(dir, part);
+      append_rest(start);
       r.error = last ? kFileNotFound : kPathNotFound;
       return r;
     }
-    dir = Join(dir, found);
+    AppendName(dir, found);
     if (!last && !IsDirectory(dir)) {
-      r.path = dir;
-      for (std::size_t j = i + 1; j < parts.size(); ++j) r.path = Join(r.path, parts[j]);
+      append_rest(start);
       r.error = kPathNotFound;
       return r;
     }
   }
-  r.path = dir;
   return r;
 }
 
@@ -569,7 +580,7 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   FileStatus st;
   bool exists = false;
   if (int e = CheckReplaceable(r.path, &st, &exists)) return e;
-  target_ = r.path;
+  target_ = std::move(r.path);
   replaces_ = exists;
   if (exists) {
     target_uid_ = st.uid;
@@ -579,12 +590,12 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
     target_mode_ = 0666 & ~Sys().CreationMask();
   }
   // ".NAME.XXXXXX" in the target's directory: hidden, and on the same file
-  // system, so the rename is atomic.
-  std::size_t slash = target_.rfind('/');
-  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string pattern = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
+  // system, so the rename is atomic. The name is completed in place.
+  const std::size_t slash = target_.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string name;
+  name.reserve(target_.size() + 8);
+  name.append(target_, 0, base).append(".").append(target_, base).append(".XXXXXX");
   // Signals wait until the new file is in the table RemoveTemporaries reads:
   // a signal between its creation and its entry would leave it behind.
   sigset_t all, old;
@@ -592,10 +603,10 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   ::sigprocmask(SIG_BLOCK, &all, &old);
   int fd = -1;
   int err = Sys().CreateTemporary(name.data(), &fd);
-  if (err == 0) slot_ = TakeTemporarySlot(name.data());
+  if (err == 0) slot_ = TakeTemporarySlot(name);
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
   if (err != 0) return DosErrorFromErrno(err);
-  temp_ = name.data();
+  temp_ = std::move(name);
   if (file->is_open()) file->Close();
   return file->Adopt(fd, temp_);
 }

@@ -79,12 +79,43 @@ int MemorySystem::Enter(Call kind, std::string_view what, std::string_view label
   return InjectedError(fail_error_);
 }
 
+MemorySystem::OpenFile* MemorySystem::FindOpen(int fd) {
+  if (fd < 0) return nullptr;
+  for (OpenFile& f : open_) {
+    if (f.fd == fd) return &f;
+  }
+  return nullptr;
+}
+
+MemorySystem::OpenFile& MemorySystem::NewOpen(NodePtr node, std::string_view path, bool writable) {
+  OpenFile* slot = nullptr;
+  for (OpenFile& f : open_) {
+    if (f.fd < 0 && !f.closing) {
+      slot = &f;
+      break;
+    }
+  }
+  if (!slot) slot = &open_.emplace_back();
+  slot->fd = next_fd_++;
+  if (next_fd_ == INT_MAX) next_fd_ = 1000;
+  slot->node = std::move(node);
+  slot->path.assign(path);  // the slot's storage, reused
+  slot->position = 0;
+  slot->writable = writable;
+  slot->append = false;
+  return *slot;
+}
+
+std::size_t MemorySystem::OpenFiles() const {
+  return static_cast<std::size_t>(
+      std::count_if(open_.begin(), open_.end(), [](const OpenFile& f) { return f.fd >= 0; }));
+}
+
 int MemorySystem::EnterFd(Call kind, int fd, OpenFile** file, std::string_view label) {
-  auto it = open_.find(fd);
-  if (int e = Enter(kind, it == open_.end() ? std::string_view("?") : it->second.path, label))
-    return e;
-  if (it == open_.end()) return EBADF;
-  *file = &it->second;
+  OpenFile* f = FindOpen(fd);
+  if (int e = Enter(kind, f ? std::string_view(f->path) : std::string_view("?"), label)) return e;
+  if (!f) return EBADF;
+  *file = f;
   return 0;
 }
 
@@ -122,7 +153,7 @@ int MemorySystem::Resolve(std::string_view path, bool follow_last, Where* where)
     auto it = dir.entries.find(part);
     if (it == dir.entries.end()) {
       if (!last) return ENOENT;
-      *where = {*stack.back(), std::string(part), nullptr};
+      *where = {stack.back()->get(), part, nullptr};
       return 0;
     }
     const NodePtr& node = it->second;
@@ -134,27 +165,30 @@ int MemorySystem::Resolve(std::string_view path, bool follow_last, Where* where)
     }
     if (last) {
       if (trailing_slash && !S_ISDIR(node->mode)) return ENOTDIR;
-      *where = {*stack.back(), std::string(part), node};
+      *where = {stack.back()->get(), part, &node};
       return 0;
     }
     if (!S_ISDIR(node->mode)) return ENOTDIR;
     stack.push_back(&node);
   }
   // The path names a directory by "/", "." or "..".
-  const NodePtr& self = *stack.back();
-  const NodePtr& parent = stack.size() > 1 ? *stack[stack.size() - 2] : self;
-  *where = {parent, ".", self};
+  const NodePtr* self = stack.back();
+  const NodePtr* parent = stack.size() > 1 ? stack[stack.size() - 2] : self;
+  *where = {parent->get(), ".", self};
   return 0;
 }
 
 void MemorySystem::Detach(const Where& where) {
-  if (!where.node) return;
-  where.dir->entries.erase(where.name);
-  if (where.node->nlink > 0) --where.node->nlink;
+  Node* node = where.get();
+  if (!node) return;
+  auto it = where.dir->entries.find(where.name);
+  if (it == where.dir->entries.end()) return;
+  if (node->nlink > 0) --node->nlink;
+  where.dir->entries.erase(it);  // may free the node
 }
 
-MemorySystem::Where MemorySystem::Place(std::string_view path) {
-  NodePtr dir = root_;
+MemorySystem::Spot MemorySystem::Place(std::string_view path) {
+  Node* dir = root_.get();
   std::vector<std::string> parts = Split(path);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     auto it = dir->entries.find(parts[i]);
@@ -164,20 +198,16 @@ MemorySystem::Where MemorySystem::Place(std::string_view path) {
       sub->nlink = 2;
       it = dir->entries.emplace(parts[i], sub).first;
     }
-    dir = it->second;
+    dir = it->second.get();
   }
-  Where w{dir, parts.empty() ? std::string() : parts.back(), nullptr};
-  auto it = dir->entries.find(w.name);
-  if (it != dir->entries.end()) {
-    w.node = it->second;
-    Detach(w);
-    w.node = nullptr;
-  }
-  return w;
+  Spot spot{dir, parts.empty() ? std::string() : parts.back()};
+  auto it = dir->entries.find(spot.name);
+  if (it != dir->entries.end()) Detach({dir, spot.name, &it->second});
+  return spot;
 }
 
 void MemorySystem::WriteFile(std::string_view path, std::string_view bytes, unsigned mode) {
-  Where w = Place(path);
+  Spot w = Place(path);
   NodePtr node = MakeNode(S_IFREG | (mode & 07777));
   node->data.assign(bytes);
   node->nlink = 1;
@@ -185,21 +215,21 @@ void MemorySystem::WriteFile(std::string_view path, std::string_view bytes, unsi
 }
 
 void MemorySystem::MakeDirectory(std::string_view path, unsigned mode) {
-  Where w = Place(path);
+  Spot w = Place(path);
   NodePtr node = MakeNode(S_IFDIR | (mode & 07777));
   node->nlink = 2;
   w.dir->entries.emplace(w.name, node);
 }
 
 void MemorySystem::MakeFifo(std::string_view path) {
-  Where w = Place(path);
+  Spot w = Place(path);
   NodePtr node = MakeNode(S_IFIFO | 0644);
   node->nlink = 1;
   w.dir->entries.emplace(w.name, node);
 }
 
 void MemorySystem::MakeSymlink(std::string_view path, std::string_view target) {
-  Where w = Place(path);
+  Spot w = Place(path);
   NodePtr node = MakeNode(S_IFLNK | 0777);
   node->data.assign(target);
   node->nlink = 1;
@@ -209,16 +239,16 @@ void MemorySystem::MakeSymlink(std::string_view path, std::string_view target) {
 void MemorySystem::MakeHardLink(std::string_view existing, std::string_view path) {
   Where from;
   if (Resolve(existing, false, &from) != 0 || !from.node) return;
-  NodePtr node = from.node;
-  Where w = Place(path);
+  NodePtr node = *from.node;
+  Spot w = Place(path);
   ++node->nlink;
   w.dir->entries.emplace(w.name, node);
 }
 
 void MemorySystem::AppendFile(std::string_view path, std::string_view bytes) {
   Where w;
-  if (Resolve(path, true, &w) == 0 && w.node && S_ISREG(w.node->mode)) {
-    w.node->data.append(bytes);
+  if (Resolve(path, true, &w) == 0 && w.node && S_ISREG(w.get()->mode)) {
+    w.get()->data.append(bytes);
     return;
   }
   WriteFile(path, bytes);
@@ -227,14 +257,14 @@ void MemorySystem::AppendFile(std::string_view path, std::string_view bytes) {
 void MemorySystem::SetOwner(std::string_view path, unsigned uid, unsigned gid) {
   Where w;
   if (Resolve(path, false, &w) != 0 || !w.node) return;
-  w.node->uid = uid;
-  w.node->gid = gid;
+  w.get()->uid = uid;
+  w.get()->gid = gid;
 }
 
 void MemorySystem::SetMode(std::string_view path, unsigned permissions) {
   Where w;
   if (Resolve(path, false, &w) != 0 || !w.node) return;
-  w.node->mode = (w.node->mode & ~07777u) | (permissions & 07777);
+  w.get()->mode = (w.get()->mode & ~07777u) | (permissions & 07777);
 }
 
 void MemorySystem::Remove(std::string_view path) {
@@ -251,20 +281,20 @@ void MemorySystem::Clear() {
 
 std::optional<std::string> MemorySystem::ReadFile(std::string_view path) const {
   Where w;
-  if (Resolve(path, true, &w) != 0 || !w.node || !S_ISREG(w.node->mode)) return std::nullopt;
-  return w.node->data;
+  if (Resolve(path, true, &w) != 0 || !w.node || !S_ISREG(w.get()->mode)) return std::nullopt;
+  return w.get()->data;
 }
 
 std::optional<std::string_view> MemorySystem::ViewFile(std::string_view path) const {
   Where w;
-  if (Resolve(path, true, &w) != 0 || !w.node || !S_ISREG(w.node->mode)) return std::nullopt;
-  return std::string_view(w.node->data);
+  if (Resolve(path, true, &w) != 0 || !w.node || !S_ISREG(w.get()->mode)) return std::nullopt;
+  return std::string_view(w.get()->data);
 }
 
 std::optional<FileStatus> MemorySystem::Status(std::string_view path) const {
   Where w;
   if (Resolve(path, false, &w) != 0 || !w.node) return std::nullopt;
-  const Node& n = *w.node;
+  const Node& n = *w.get();
   return FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
                     1,      n.inode};
 }
@@ -299,7 +329,7 @@ int MemorySystem::Open(const char* path, int flags, unsigned mode, int* fd) {
   Where w;
   if (int e = Resolve(path, !(flags & O_NOFOLLOW) && !exclusive, &w)) return e;
   const int access = flags & O_ACCMODE;
-  NodePtr node = w.node;
+  NodePtr node = w.node ? *w.node : nullptr;
   if (node) {
     if (exclusive) return EEXIST;
     if (S_ISLNK(node->mode)) return ELOOP;
@@ -313,9 +343,7 @@ int MemorySystem::Open(const char* path, int flags, unsigned mode, int* fd) {
     node->nlink = 1;
     w.dir->entries.emplace(w.name, node);
   }
-  *fd = next_fd_++;
-  if (next_fd_ == INT_MAX) next_fd_ = 1000;
-  open_[*fd] = OpenFile{node, path, 0, access != O_RDONLY};
+  *fd = NewOpen(std::move(node), path, access != O_RDONLY).fd;
   return 0;
 }
 
@@ -336,26 +364,30 @@ int MemorySystem::CreateTemporary(char* name_template, int* fd) {
     NodePtr node = MakeNode(S_IFREG | 0600);
     node->nlink = 1;
     w.dir->entries.emplace(w.name, node);
-    *fd = next_fd_++;
-    open_[*fd] = OpenFile{node, name_template, 0, true};
+    *fd = NewOpen(std::move(node), name_template, true).fd;
     return 0;
   }
 }
 
 int MemorySystem::Close(int fd) {
-  auto it = open_.find(fd);
-  if (it == open_.end()) {
+  OpenFile* f = FindOpen(fd);
+  if (!f) {
     if (int e = Enter(Call::kClose, "?")) return e;
     return EBADF;
   }
-  const std::string path = it->second.path;
-  // A close that fails still ends the descriptor, as on Linux.
-  auto& locks = it->second.node->locks;
+  // A close that fails still ends the descriptor, as on Linux. The slot
+  // keeps its path while the call is counted (another writer's hook may run
+  // there and open files, which take other slots).
+  auto& locks = f->node->locks;
   locks.erase(
       std::remove_if(locks.begin(), locks.end(), [&](const Lock& l) { return l.owner == fd; }),
       locks.end());
-  open_.erase(it);
-  return Enter(Call::kClose, path);
+  f->node.reset();
+  f->fd = -1;
+  f->closing = true;
+  const int e = Enter(Call::kClose, f->path);
+  f->closing = false;
+  return e;
 }
 
 int MemorySystem::Read(int fd, void* buffer, std::size_t n, std::size_t* got) {
@@ -382,8 +414,12 @@ int MemorySystem::Write(int fd, const void* buffer, std::size_t n, std::size_t* 
   std::string& data = f->node->data;
   if (f->append) f->position = static_cast<std::int64_t>(data.size());
   const auto at = static_cast<std::size_t>(f->position);
-  if (data.size() < at + n) data.resize(at + n, '\0');
-  std::memcpy(data.data() + at, buffer, n);
+  if (at == data.size()) {
+    data.append(static_cast<const char*>(buffer), n);
+  } else {
+    if (data.size() < at + n) data.resize(at + n, '\0');
+    std::memcpy(data.data() + at, buffer, n);
+  }
   f->position += static_cast<std::int64_t>(n);
   *done = n;
   return 0;
@@ -436,7 +472,7 @@ int MemorySystem::StatPath(const char* path, bool follow, FileStatus* st) {
   Where w;
   if (int e = Resolve(path, follow, &w)) return e;
   if (!w.node) return ENOENT;
-  const Node& n = *w.node;
+  const Node& n = *w.get();
   *st = FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
                    1,      n.inode};
   return 0;
@@ -512,17 +548,26 @@ int MemorySystem::RenameImpl(const char* from, const char* to, bool replace) {
   if (!src.node) return ENOENT;
   if (int e = Resolve(to, false, &dst)) return e;
   if (dst.name == "." || src.name == ".") return EBUSY;
-  if (dst.node) {
+  const Node* from_node = src.get();
+  if (const Node* to_node = dst.get()) {
     if (!replace) return EEXIST;
-    if (dst.node == src.node) return 0;
-    if (S_ISDIR(dst.node->mode) && !S_ISDIR(src.node->mode)) return EISDIR;
-    if (!S_ISDIR(dst.node->mode) && S_ISDIR(src.node->mode)) return ENOTDIR;
-    if (S_ISDIR(dst.node->mode) && !dst.node->entries.empty()) return ENOTEMPTY;
-    Detach(dst);
+    if (to_node == from_node) return 0;
+    if (S_ISDIR(to_node->mode) && !S_ISDIR(from_node->mode)) return EISDIR;
+    if (!S_ISDIR(to_node->mode) && S_ISDIR(from_node->mode)) return ENOTDIR;
+    if (S_ISDIR(to_node->mode) && !to_node->entries.empty()) return ENOTEMPTY;
   }
-  NodePtr node = src.node;
-  src.dir->entries.erase(src.name);
-  dst.dir->entries.emplace(dst.name, node);
+  // The name moves: its entry leaves the old directory first, then whatever
+  // the new name held is let go, then the entry is made.
+  // The entry itself moves (its key renamed in place), so a rename costs
+  // no allocation.
+  auto entry = src.dir->entries.extract(src.dir->entries.find(src.name));
+  entry.key().assign(dst.name);
+  if (dst.node) {
+    auto it = dst.dir->entries.find(entry.key());
+    if (it->second->nlink > 0) --it->second->nlink;
+    dst.dir->entries.erase(it);
+  }
+  dst.dir->entries.insert(std::move(entry));
   return 0;
 }
 
@@ -543,11 +588,12 @@ int MemorySystem::Link(const char* from, const char* to) {
   Where src, dst;
   if (int e = Resolve(from, false, &src)) return e;
   if (!src.node) return ENOENT;
-  if (S_ISDIR(src.node->mode)) return EPERM;
+  if (S_ISDIR(src.get()->mode)) return EPERM;
+  NodePtr node = *src.node;
   if (int e = Resolve(to, false, &dst)) return e;
   if (dst.node) return EEXIST;
-  ++src.node->nlink;
-  dst.dir->entries.emplace(dst.name, src.node);
+  ++node->nlink;
+  dst.dir->entries.emplace(dst.name, std::move(node));
   return 0;
 }
 
@@ -556,7 +602,7 @@ int MemorySystem::Unlink(const char* path) {
   Where w;
   if (int e = Resolve(path, false, &w)) return e;
   if (!w.node) return ENOENT;
-  if (S_ISDIR(w.node->mode)) return EISDIR;
+  if (S_ISDIR(w.get()->mode)) return EISDIR;
   Detach(w);
   return 0;
 }
@@ -566,9 +612,9 @@ int MemorySystem::RemoveDirectory(const char* path) {
   Where w;
   if (int e = Resolve(path, false, &w)) return e;
   if (!w.node) return ENOENT;
-  if (!S_ISDIR(w.node->mode)) return ENOTDIR;
+  if (!S_ISDIR(w.get()->mode)) return ENOTDIR;
   if (w.name == ".") return EBUSY;
-  if (!w.node->entries.empty()) return ENOTEMPTY;
+  if (!w.get()->entries.empty()) return ENOTEMPTY;
   Detach(w);
   return 0;
 }
@@ -578,10 +624,10 @@ int MemorySystem::ListDirectory(const char* path, void (*each)(void*, const char
   Where w;
   if (int e = Resolve(path, true, &w)) return e;
   if (!w.node) return ENOENT;
-  if (!S_ISDIR(w.node->mode)) return ENOTDIR;
+  if (!S_ISDIR(w.get()->mode)) return ENOTDIR;
   each(context, ".");
   each(context, "..");
-  for (const auto& entry : w.node->entries) each(context, entry.first.c_str());
+  for (const auto& entry : w.get()->entries) each(context, entry.first.c_str());
   return 0;
 }
 

@@ -14,13 +14,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "files/system.h"
@@ -80,7 +80,7 @@ class MemorySystem final : public System {
   // Every name below the root, by path: a regular file's bytes,
   // "<dir>", "<fifo>" or "-> target".
   std::map<std::string, std::string> Tree() const;
-  std::size_t OpenFiles() const { return open_.size(); }
+  std::size_t OpenFiles() const;
 
   // Where hard links cannot be made (link fails with EPERM), and where a
   // rename cannot refuse to replace (EINVAL).
@@ -138,37 +138,64 @@ class MemorySystem final : public System {
     int type;                 // F_RDLCK or F_WRLCK
     std::int64_t start, end;  // [start, end)
   };
+  // Names in byte order, compared without memcmp: under the fuzz build every
+  // memcmp call is reported to the fuzzer, and a lookup would cost a report
+  // per comparison.
+  struct NameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+      const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y;
+      }
+      return a.size() < b.size();
+    }
+  };
+  using Entries = std::map<std::string, NodePtr, NameLess>;
   struct Node {
     unsigned mode = 0;  // type and permission bits
     unsigned uid = 0, gid = 0;
     unsigned long nlink = 0;
     std::uint64_t inode = 0;
-    std::string data;                                     // a file's bytes, a link's target
-    std::map<std::string, NodePtr, std::less<>> entries;  // a directory's
+    std::string data;  // a file's bytes, a link's target
+    Entries entries;   // a directory's
     std::vector<Lock> locks;
   };
   struct OpenFile {
+    int fd = -1;  // -1: a free slot, kept with its storage for the next open
     NodePtr node;
     std::string path;  // as opened, for FailedCall
     std::int64_t position = 0;
     bool writable = false;
-    bool append = false;  // every write at the end
+    bool append = false;   // every write at the end
+    bool closing = false;  // freed, its path still in use by Close
   };
-  // A name's place: the directory holding it and what it names (null when
-  // nothing), after the links on the way were followed.
+  // A name's place: the directory holding it, the name (a view into the
+  // path resolved or a link's target, valid until the tree next changes),
+  // and the tree's pointer to what it names (null when nothing), after the
+  // links on the way were followed.
   struct Where {
-    NodePtr dir;
+    Node* dir = nullptr;
+    std::string_view name;
+    const NodePtr* node = nullptr;
+    Node* get() const { return node ? node->get() : nullptr; }
+  };
+  // A fixture's place: parents made, the name freed.
+  struct Spot {
+    Node* dir;
     std::string name;
-    NodePtr node;
   };
 
   // Counts a call and fails it when armed; `label` names it in
   // FailedCall when the kind's name would not (an unlock).
   int Enter(Call kind, std::string_view what, std::string_view label = {});
   int EnterFd(Call kind, int fd, OpenFile** file, std::string_view label = {});
+  OpenFile* FindOpen(int fd);
+  OpenFile& NewOpen(NodePtr node, std::string_view path, bool writable);
   int Resolve(std::string_view path, bool follow_last, Where* where) const;
   NodePtr MakeNode(unsigned mode);
-  Where Place(std::string_view path);  // for fixtures: parents made, name freed
+  Spot Place(std::string_view path);
   void Detach(const Where& where);
   int RenameImpl(const char* from, const char* to, bool replace);
 
@@ -177,7 +204,9 @@ class MemorySystem final : public System {
   mutable std::vector<std::string_view> resolve_todo_;
   mutable std::vector<const NodePtr*> resolve_stack_;
   std::uint64_t next_inode_ = 1;
-  std::unordered_map<int, OpenFile> open_;
+  // A handful at a time, so searched in order; a deque, so a slot stays put
+  // while a hook run inside a call opens more.
+  std::deque<OpenFile> open_;
   int next_fd_ = 1000;
   long temp_counter_ = 0;
   std::int64_t clock_ns_ = 0;

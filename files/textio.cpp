@@ -46,7 +46,7 @@ int TextWriter::Write(std::string_view bytes) {
     if (int e = Flush()) return e;
     if (bytes.size() > kBufferSize) return file_.Write(bytes.data(), bytes.size());
   }
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  buffer_.append(bytes);
   return kOk;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -70,7 +71,7 @@ class TextWriter {
  private:
   File file_;
   Replacement replacement_;
-  std::vector<char> buffer_;
+  std::string buffer_;
 };
 
 }  // namespace files

@@ -62,14 +62,13 @@ void WriteBulletin(int slot) {
   const std::string name = BulletinFileName(slot);
   files::TextWriter out;
   console::Check(out.Create(name), "create", name);
-  // Each line is built in one buffer, reused, so a bulletin costs no
-  // allocation per line.
-  std::string text;
-  text.reserve(96);
-  const auto line = [&](std::string_view head, std::string_view tail = {}) {
-    text.assign(head);
-    text.append(tail);
-    console::Check(out.WriteLine(text), "write", name);
+  // A line goes to the writer's buffer in its pieces, as they stand.
+  const auto line = [&](std::string_view head, std::string_view tail = {},
+                        std::string_view end = {}) {
+    int e = out.Write(head);
+    if (!e) e = out.Write(tail);
+    if (!e) e = out.WriteLine(end);
+    console::Check(e, "write", name);
   };
   char digits[8];
   const auto number = [&digits](std::uint16_t n) {
@@ -79,10 +78,7 @@ void WriteBulletin(int slot) {
   line("`0A      Bulltin of Voting results");
   line("");
   line("`0Bfor ", Question(rec));
-  text.assign("`0Ethere were ");
-  text.append(number(Voters(rec)));
-  text.append(" users who voted on this question.");
-  console::Check(out.WriteLine(text), "write", name);
+  line("`0Ethere were ", number(Voters(rec)), " users who voted on this question.");
   // A record holds 15 answers; a larger count shows those 15.
   const int answers = std::min(AnswerCount(rec), kMaxAnswers);
   for (int j = 1; j <= answers; ++j) {
