@@ -416,7 +416,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     // or of glyphs to send in one colour, is measured in one search rather
     // than a test per cell.
     struct Marks {
-      std::uint64_t send = 0, erasable = 0, key_continues = 0, glyphs_continue = 0;
+      std::uint64_t send = 0, erasable = 0, blanks_continue = 0, glyphs_continue = 0;
     };
     // Column 0 has no cell before it, and no run asks about it.
     Cells8 attr_before_block{};
@@ -451,7 +451,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       const Marks low = mark8(now.low, before.low, written.low, known.low);
       const Marks high = mark8(now.high, before.high, written.high, known.high);
       return Marks{low.send | high.send << 8, low.erasable | high.erasable << 8,
-                   low.key_continues | high.key_continues << 8,
+                   low.blanks_continue | high.blanks_continue << 8,
                    low.glyphs_continue | high.glyphs_continue << 8};
     };
     // Blocks 0-3 fill the low words from the top, so every shift is by a
@@ -462,14 +462,14 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       const Marks m = mark(i);
       low.send = low.send >> kLanes | m.send << 48;
       low.erasable = low.erasable >> kLanes | m.erasable << 48;
-      low.key_continues = low.key_continues >> kLanes | m.key_continues << 48;
+      low.blanks_continue = low.blanks_continue >> kLanes | m.blanks_continue << 48;
       low.glyphs_continue = low.glyphs_continue >> kLanes | m.glyphs_continue << 48;
     }
     const Marks high = mark(64);
     const ColumnSet send = ColumnSet(low.send, high.send) & shown_columns;
     const ColumnSet erasable(low.erasable, high.erasable);
-    const ColumnSet key_continues =
-        ColumnSet(low.key_continues, high.key_continues) & shown_columns;
+    const ColumnSet blanks_continue =
+        ColumnSet(low.blanks_continue, high.blanks_continue) & shown_columns;
     const ColumnSet glyphs_continue =
         ColumnSet(low.glyphs_continue, high.glyphs_continue) & shown_columns;
     // i is the index of the next cell to send, column i + 1.
@@ -477,7 +477,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       const int column = i + 1;
       const std::uint8_t attr = cells[i].attr;
       if (erasable.Has(i)) {
-        const int run = 1 + key_continues.RunFrom(i + 1);
+        const int run = 1 + blanks_continue.RunFrom(i + 1);
         if (run >= kEraseRun) {
           MoveCursor(column, terminal_row, out);
           SetAttr(attr, out);
