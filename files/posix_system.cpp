@@ -18,6 +18,16 @@ namespace {
 
 int Errno() { return errno; }
 
+// A lock request of `type` over `length` bytes from `start` (0: to any end).
+struct flock Range(int type, std::int64_t start, std::int64_t length) {
+  struct flock fl {};
+  fl.l_type = static_cast<short>(type);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  return fl;
+}
+
 void Fill(const struct stat& st, FileStatus* out) {
   out->mode = st.st_mode;
   out->nlink = st.st_nlink;
@@ -85,22 +95,12 @@ class Posix final : public System {
     return ::fchmod(fd, static_cast<mode_t>(mode)) != 0 ? Errno() : 0;
   }
   int SetLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length) override {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = static_cast<short>(type);
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
+    struct flock fl = Range(type, start, length);
     return ::fcntl(fd, open_file ? F_OFD_SETLK : F_SETLK, &fl) != 0 ? Errno() : 0;
   }
   int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
                bool* conflict) override {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = static_cast<short>(type);
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
+    struct flock fl = Range(type, start, length);
     if (::fcntl(fd, open_file ? F_OFD_GETLK : F_GETLK, &fl) != 0) return Errno();
     *conflict = fl.l_type != F_UNLCK;
     return 0;

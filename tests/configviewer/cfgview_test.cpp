@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/configviewer/paused_run.h"
+#include "tests/support/lockholder.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -670,37 +671,12 @@ TEST(CfgviewSave, RecordLockedElsewhereFailsWith33AndWritesNothing) {
   const std::string original = Board{}.Bytes();
   TempDir dir;
   WriteFile(dir / "Config.tg", original);
-  const std::string path = dir / "Config.tg";
-  int ready[2], release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  pid_t holder = ::fork();
-  if (holder == 0) {
-    // A classic record lock over the BBS name, as other programs and DOS
-    // emulators take; held until the test closes its end of the pipe.
-    ::close(release[1]);
-    int fd = ::open(path.c_str(), O_RDWR);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 1000;
-    fl.l_len = 100;
-    char b = 'r';
-    if (fd < 0 || ::fcntl(fd, F_SETLK, &fl) != 0 || ::write(ready[1], &b, 1) != 1) ::_exit(1);
-    ssize_t got = ::read(release[0], &b, 1);
-    ::_exit(got < 0 ? 1 : 0);
-  }
-  ASSERT_GT(holder, 0);
-  ::close(release[0]);
-  ::close(ready[1]);
-  char b;
-  ASSERT_EQ(::read(ready[0], &b, 1), 1);
-  ::close(ready[0]);
+  // A classic record lock over the BBS name, as other programs and DOS
+  // emulators take.
+  testsupport::LockHolder holder(dir / "Config.tg", F_SETLK, 1000, 100);
+  ASSERT_TRUE(holder.holding());
   RunResult r = Cfgview(dir, "A|Renamed\\r|C|Y|Q");
-  ::close(release[1]);
-  int status = -1;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(holder.Release(), 0);
   EXPECT_EQ(r.exit_code, 33) << r.err;
   ASSERT_FALSE(r.snapshots.empty());
   EXPECT_NE(r.last().Screen().find("Runtime error 33 at lock config.tg."), std::string::npos);

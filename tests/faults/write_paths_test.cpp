@@ -201,6 +201,18 @@ void ShortMsgBoardWithLateEntry(MemorySystem& fs) {
   });
 }
 
+// The programs run here, in the test's process: a fixed clock, their exit
+// thrown as ProgramExit, temporaries removed at every way out.
+void RunInProcess() {
+  ::setenv("SYSOPKIT_CLOCK", "2000-01-01 00:00:00", 1);
+  console::SetExitHook([](int code) { throw fuzzsupport::ProgramExit{code}; });
+  console::SetExitCleanup(files::RemoveTemporaries);
+}
+void EndInProcess() {
+  console::SetExitHook(nullptr);
+  console::SetExitCleanup(nullptr);
+}
+
 const WritePath kWritePaths[] = {
     {"UserviewSave", UsersBoard, UserviewSave},
     {"CfgviewSave", ConfigBoard, CfgviewSave, FieldsOldOrNew},
@@ -213,15 +225,8 @@ const WritePath kWritePaths[] = {
 
 class WritePaths : public ::testing::TestWithParam<WritePath> {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("SYSOPKIT_CLOCK", "2000-01-01 00:00:00", 1);
-    console::SetExitHook([](int code) { throw fuzzsupport::ProgramExit{code}; });
-    console::SetExitCleanup(files::RemoveTemporaries);
-  }
-  static void TearDownTestSuite() {
-    console::SetExitHook(nullptr);
-    console::SetExitCleanup(nullptr);
-  }
+  static void SetUpTestSuite() { RunInProcess(); }
+  static void TearDownTestSuite() { EndInProcess(); }
   void SetUp() override {
     before_ = files::InstallSystem(&fs_);
     files::SetLockWait(20);
@@ -349,15 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, WritePaths, ::testing::ValuesIn(kWritePaths),
 // last unless the host wrote after it.
 class PackBesideHost : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("SYSOPKIT_CLOCK", "2000-01-01 00:00:00", 1);
-    console::SetExitHook([](int code) { throw fuzzsupport::ProgramExit{code}; });
-    console::SetExitCleanup(files::RemoveTemporaries);
-  }
-  static void TearDownTestSuite() {
-    console::SetExitHook(nullptr);
-    console::SetExitCleanup(nullptr);
-  }
+  static void SetUpTestSuite() { RunInProcess(); }
+  static void TearDownTestSuite() { EndInProcess(); }
   void SetUp() override { before_ = files::InstallSystem(&fs_); }
   void TearDown() override {
     fs_.SetBeforeCall(nullptr);

@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "files/dosfile.h"
+#include "tests/support/lockholder.h"
 #include "tests/support/run.h"
 #include "userbrowser/userbrowser.h"
 
@@ -200,29 +201,8 @@ TEST(UserFile, FlagByteLockedElsewhereFailsWith33AndWritesNothing) {
     TempDir dir;
     InDirectory in(dir.path());
     WriteFile(dir / "users.dat", Pattern(3));
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    pid_t holder = ::fork();
-    if (holder == 0) {
-      ::close(release[1]);
-      int fd = ::open("users.dat", O_RDWR);
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      fl.l_start = c.start;
-      fl.l_len = c.length;
-      char b = 'r';
-      if (fd < 0 || ::fcntl(fd, c.command, &fl) != 0 || ::write(ready[1], &b, 1) != 1) ::_exit(1);
-      ssize_t got = ::read(release[0], &b, 1);  // until the test closes its end
-      ::_exit(got < 0 ? 1 : 0);
-    }
-    ASSERT_GT(holder, 0);
-    ::close(release[0]);
-    ::close(ready[1]);
-    char b;
-    ASSERT_EQ(::read(ready[0], &b, 1), 1);
-    ::close(ready[0]);
+    testsupport::LockHolder holder("users.dat", c.command, c.start, c.length);
+    ASSERT_TRUE(holder.holding());
     const int code = InChild([] {
       files::SetLockWait(30);
       ub::CountUsers();
@@ -231,10 +211,7 @@ TEST(UserFile, FlagByteLockedElsewhereFailsWith33AndWritesNothing) {
       ub::CurrentUser[ub::kStatusFlagsOffset] ^= ub::UserDeleted;
       ub::WriteUserRecord(1);
     });
-    ::close(release[1]);
-    int status = -1;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(holder.Release(), 0);
     EXPECT_EQ(code, c.code);
     std::string expected = Pattern(3);
     if (c.code == 0) expected[static_cast<std::size_t>(flag_at)] ^= ub::UserDeleted;
