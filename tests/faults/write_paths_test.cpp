@@ -23,6 +23,7 @@
 #include "fuzz/support/inprocess.h"
 #include "lastcaller/lastcaller.h"
 #include "shortmsgpack/shortmsgpack.h"
+#include "tests/shortmsgpack/entries.h"
 #include "userbrowser/userbrowser.h"
 #include "votebulletins/votebulletins.h"
 
@@ -396,6 +397,38 @@ TEST_F(PackBesideHost, AnEntryAppendedBeforeAnyCallIsKept) {
       // The note comes last.
       EXPECT_EQ(std::vector<std::string>(now.begin(), now.end() - 1), want) << "call " << n;
     }
+  }
+}
+
+// An entry the host is still writing when the pack starts (its first part
+// already in the file, the rest a moment later) is waited for and packed
+// like any other, not taken for a damaged file. The rest arrives 1 ms into
+// the pack's wait by the file system's own clock, so the outcome does not
+// hang on how busy the machine is.
+TEST_F(PackBesideHost, EntryStillBeingWrittenIsWaitedFor) {
+  using smpacktest::Note;
+  using smpacktest::Packed;
+  using smpacktest::Removed;
+  const std::string data = smpacktest::DataFile({1, 0, 2, 0, 3});
+  const std::string late = smpacktest::Entry(77, 77);
+  for (const std::size_t first : {std::size_t{1}, std::size_t{100}, smpacktest::kEntrySize - 1}) {
+    SCOPED_TRACE("first part " + std::to_string(first) + " bytes");
+    fs_.Clear();
+    fs_.WriteFile("shortmsg.dat", data + late.substr(0, first));
+    const std::int64_t start = fs_.MonotonicNs();
+    bool rest_written = false;
+    fs_.SetBeforeCall([&](Call) {
+      if (!rest_written && fs_.MonotonicNs() - start >= 1000000) {
+        fs_.AppendFile("shortmsg.dat", late.substr(first));
+        rest_written = true;
+      }
+    });
+    const int code = SmpackPack();
+    fs_.SetBeforeCall(nullptr);
+    EXPECT_TRUE(rest_written);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(fs_.Tree(), (Tree{{"shortmsg.dat", Packed(data) + late + Note(Removed(data))},
+                                {"shortmsg.bak", data + late}}));
   }
 }
 

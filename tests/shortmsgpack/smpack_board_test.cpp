@@ -269,33 +269,6 @@ TEST(SmpackLiveHost, EveryEntryAppendedDuringThePackSurvives) {
   }
 }
 
-// An entry the host is still writing when the pack starts (its first part
-// already in the file, the rest a few milliseconds later) is waited for and
-// packed like any other, not taken for a damaged file.
-TEST(SmpackLiveHost, EntryStillBeingWrittenIsWaitedFor) {
-  const std::string data = DataFile({1, 0, 2, 0, 3});
-  const std::string late = smpacktest::Entry(77, 77);
-  for (const std::size_t first : {std::size_t{1}, std::size_t{100}, kEntrySize - 1}) {
-    SCOPED_TRACE("first part " + std::to_string(first) + " bytes");
-    Board b;
-    WriteFile(b / "shortmsg.dat", data + late.substr(0, first));
-    std::thread rest([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      int fd = ::open((b / "shortmsg.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (fd < 0) return;
-      const ssize_t n = ::write(fd, late.data() + first, late.size() - first);
-      EXPECT_EQ(n, static_cast<ssize_t>(late.size() - first));
-      ::close(fd);
-    });
-    auto r = Smpack(b.dir);
-    rest.join();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(DirectoryContents(b.dir),
-              (Files{{"shortmsg.dat", Packed(data) + late + Note(Removed(data))},
-                     {"shortmsg.bak", data + late}}));
-  }
-}
-
 // Starts smpack on the headless console, answering Y, without waiting.
 pid_t StartSmpack(const std::string& dir) {
   pid_t pid = ::fork();
