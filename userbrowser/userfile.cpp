@@ -75,6 +75,8 @@ void WriteUserRecord(std::int16_t n) {
   flags ^= static_cast<std::uint8_t>(StatusFlags(CurrentUser) ^ LoadedFlags);
   Check(UserFile.Seek(flags_at), "write");
   Check(UserFile.Write(&flags, 1), "write");
+  // On disk before the browser shows the record as saved.
+  Check(UserFile.DataSync(), "flush");
   Check(UserFile.Unlock(flags_at, kStatusFlagsWidth), "write");
   CurrentUser[kStatusFlagsOffset] = flags;
   LoadedFlags = flags;
