@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "cli/records.h"
 #include "console/console.h"
 #include "files/dosfile.h"
 #include "files/record.h"
@@ -151,35 +152,15 @@ struct EntryView {
   std::int32_t time() const { return files::LoadI32(bytes + shortmsgpack::kTimeStampOffset); }
 };
 
-// Every entry of shortmsg.dat in order, read many at a time, the file opened
-// as the programs open it.
+// Every entry of shortmsg.dat in order.
 template <class Each>
 void ForEachEntry(Each&& each) {
   constexpr std::size_t kPerRead = 400;
   static std::array<std::uint8_t, kShortMsgRecSize * kPerRead> block;
-  const auto check = [](int code, std::string_view op) {
-    console::Check(code, op, shortmsgpack::kDataFile);
-  };
-  files::File file;
-  check(file.OpenReadWrite(shortmsgpack::kDataFile), "open");
-  std::size_t filled = 0;
-  std::int64_t number = 0;
-  for (;;) {
-    std::size_t got = 0;
-    check(file.ReadSome(block.data() + filled, block.size() - filled, &got), "read");
-    filled += got;
-    if (got != 0 && filled < block.size()) continue;
-    std::size_t at = 0;
-    for (; at + kShortMsgRecSize <= filled; at += kShortMsgRecSize)
-      each(EntryView{++number, block.data() + at, kShortMsgRecSize});
-    if (got == 0) {
-      if (at < filled) each(EntryView{++number, block.data() + at, filled - at});
-      break;
-    }
-    std::memmove(block.data(), block.data() + at, filled - at);
-    filled -= at;
-  }
-  check(file.Close(), "close");
+  ForEachRecord(shortmsgpack::kDataFile, kShortMsgRecSize, block,
+                [&](std::int64_t number, const std::uint8_t* bytes, std::size_t size) {
+                  each(EntryView{number, bytes, size});
+                });
 }
 
 void ShowMessages(Format format, bool deleted_too) {

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/input.h"
+#include "cli/records.h"
 #include "console/console.h"
 #include "files/ascii.h"
 #include "files/dosfile.h"
@@ -42,35 +43,15 @@ struct UserView {
   std::uint8_t flags() const { return bytes[userbrowser::kStatusFlagsOffset]; }
 };
 
-void Fail(int code, std::string_view op) { console::Check(code, op, kUserFileName); }
-
-// Calls `each` with every record of users.dat, in order, reading many at a
-// time through one buffer, so any number of users takes the same memory.
-// The file is opened as the programs open it, for reading and writing.
+// Every record of users.dat, in order.
 template <class Each>
 void ForEachUser(Each&& each) {
   constexpr std::size_t kPerRead = 189;  // about 128 KiB
   static std::array<std::uint8_t, kUserRecSize * kPerRead> block;
-  files::File file;
-  Fail(file.OpenReadWrite(kUserFileName), "open");
-  std::size_t filled = 0;
-  std::int64_t number = 0;
-  for (;;) {
-    std::size_t got = 0;
-    Fail(file.ReadSome(block.data() + filled, block.size() - filled, &got), "read");
-    filled += got;
-    if (got != 0 && filled < block.size()) continue;
-    std::size_t at = 0;
-    for (; at + kUserRecSize <= filled; at += kUserRecSize)
-      each(UserView{++number, block.data() + at, kUserRecSize});
-    if (got == 0) {
-      if (at < filled) each(UserView{++number, block.data() + at, filled - at});
-      break;
-    }
-    std::memmove(block.data(), block.data() + at, filled - at);
-    filled -= at;
-  }
-  Fail(file.Close(), "close");
+  ForEachRecord(kUserFileName, kUserRecSize, block,
+                [&](std::int64_t number, const std::uint8_t* bytes, std::size_t size) {
+                  each(UserView{number, bytes, size});
+                });
 }
 
 std::string FlagNames(std::uint8_t flags) {
