@@ -12,6 +12,7 @@
 #include "console/help.h"
 #include "datetime/datetime.h"
 #include "files/dosfile.h"
+#include "files/errors.h"
 #include "msgrender/canvas.h"
 #include "msgrender/render_backend.h"
 #include "viewer/macrocodes.h"
@@ -84,6 +85,12 @@ void Say(std::string line) {
   WriteAll(2, line);
 }
 
+// The failure line of every program: "msgrender: cannot OP NAME: WHY (DOS
+// error N)", the name escaped.
+void SayFailure(std::string_view op, std::string_view name, int code) {
+  WriteAll(2, files::FailureLine(kHelp.name, op, name, code));
+}
+
 bool ParseInt(std::string_view text, int* value) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, *value);
@@ -119,13 +126,13 @@ std::string SauceDate() {
 int WriteFile(const std::string& path, std::string_view bytes) {
   files::File out;
   if (int e = out.Create(path); e != 0) {
-    Say("Runtime error " + std::to_string(e) + " at create " + path + ".");
+    SayFailure("create", path, e);
     return e;
   }
   int e = out.Write(bytes.data(), bytes.size());  // the whole result in one call
   int closed = out.Close();
   if (e == 0) e = closed;
-  if (e != 0) Say("Runtime error " + std::to_string(e) + " at write " + path + ".");
+  if (e != 0) SayFailure("write", path, e);
   return e;
 }
 
@@ -136,7 +143,7 @@ int SetUpMacroTable(const Options& options) {
   if (options.config) {
     config = *options.config;
     if (!files::FileExists(config)) {
-      Say(config + " not found!");
+      SayFailure("open", config, files::kFileNotFound);
       return kNotFoundExit;
     }
   } else {
@@ -286,7 +293,7 @@ int Main(const std::vector<std::string>& args) {
   Options options;
   std::string error;
   if (!ParseOptions(args, &options, &error)) {
-    Say("msgrender: " + error + " (msgrender --help shows the usage)");
+    Say("msgrender: " + files::PrintableName(error) + " (msgrender --help shows the usage)");
     return kUsageExit;
   }
   if (options.help || options.version) {
@@ -317,7 +324,7 @@ int Main(const std::vector<std::string>& args) {
   for (const std::string& file : options.files) {
     const std::string name = viewer::ResolveDisplayFileName(file);
     if (!viewer::FileExists(name)) {
-      Say(name + " not found!");
+      SayFailure("open", name, files::kFileNotFound);
       failed(kNotFoundExit);
       continue;
     }
@@ -332,7 +339,7 @@ int Main(const std::vector<std::string>& args) {
     if (format == Format::kPng) {
       std::string png;
       if (!PngImage(AnsiBody(bytes), options.ice, options.columns, &png, &error)) {
-        Say("msgrender: " + name + ": " + error);
+        Say("msgrender: " + files::PrintableName(name) + ": " + error);
         failed(kUsageExit);
         continue;
       }
@@ -347,8 +354,8 @@ int Main(const std::vector<std::string>& args) {
       bool ok = false;
       WriteAll(1, bytes, &ok);
       if (!ok) {
-        Say("Runtime error " + std::to_string(files::kDiskWriteError) +
-            " at write standard output.");
+        WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {},
+                                       files::kDiskWriteError));
         failed(files::kDiskWriteError);
       }
     }
