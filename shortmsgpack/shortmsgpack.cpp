@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/ascii.h"
+#include "files/errors.h"
 #include "files/record.h"
 
 namespace shortmsgpack {
@@ -94,8 +95,12 @@ int KeepBackup(PackState& s, bool may_decline = false) {
     s.BackupIsLink = true;
     return files::kOk;
   }
-  const bool backup_exists = files::ResolvePath(kBackupFile).error != files::kFileNotFound;
+  const files::ResolvedPath backup = files::ResolvePath(kBackupFile);
+  const bool backup_exists = backup.error != files::kFileNotFound;
   if (may_decline && backup_exists && error == files::kAccessDenied) return error;
+  // The usual cause: last night's backup is still there, under any case.
+  if (error == files::kAccessDenied && backup.error == files::kOk)
+    console::FailedBecause(error, "rename", kBackupPlace, files::AlreadyExists(backup.path));
   if (!no_links || backup_exists) console::Check(error, "rename", kBackupPlace);
   s.BackupIsLink = false;
   error = files::Rename(kDataFile, kBackupFile);

@@ -311,7 +311,8 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        5,
        {"Renaming shortmsg.dat to shortmsg.bak (just in case)",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
-       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: DIR/shortmsg.bak already exists (DOS "
+       "error 5)",
        [](const std::string& data) {
          return Files{
              {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"shortmsg.bak", "old"}};
@@ -322,7 +323,8 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        5,
        {"Renaming shortmsg.dat to shortmsg.bak (just in case)",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
-       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: DIR/SHORTMSG.BAK already exists (DOS "
+       "error 5)",
        [](const std::string& data) {
          return Files{
              {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"SHORTMSG.BAK", "old"}};
