@@ -15,6 +15,7 @@
 #include "console/facade_state.h"
 #include "console/settings.h"
 #include "files/errors.h"
+#include "files/leftovers.h"
 
 extern char** environ;
 
@@ -139,6 +140,9 @@ void WriteStderr(const std::string& line) {
   }
 }
 
+// Notices kept for the end of the run, as standard error is the screen.
+std::vector<std::string> g_notices;
+
 // --- Failures -----------------------------------------------------------------
 
 // The plain line for standard error, when it is not the screen that shows
@@ -178,6 +182,7 @@ void Init(int argc, char** argv, KeyUse keys) {
   }
   if (!backend) backend = MakeHeadlessBackend();
   InstallSignals();
+  files::SetNotice(Notice);
   facade::UseBackend(std::move(backend));
 }
 
@@ -189,6 +194,17 @@ void InitHeadless(std::string_view keys) {
 }
 
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
+
+void Notice(std::string_view line) {
+  std::string text = files::PrintableName(ProgramName()) + ": ";
+  text += line;
+  text += '\n';
+  if (g_backend && !g_stopped && TheBackend().StderrIsScreen()) {
+    g_notices.push_back(std::move(text));
+    return;
+  }
+  WriteStderr(text);
+}
 void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
 
 int ParamCount() { return static_cast<int>(g_params.size()); }
@@ -240,6 +256,8 @@ void Exit(int code) {
     g_stopped = true;
     TheBackend().Stop(g_screen);
   }
+  for (const std::string& line : g_notices) WriteStderr(line);
+  g_notices.clear();
   if (g_exit_hook) g_exit_hook(code);
   std::fflush(nullptr);
   std::exit(code);

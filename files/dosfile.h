@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/leftovers.h"
 #include "files/system.h"
 
 namespace files {
@@ -38,11 +39,6 @@ void SetCancelCheck(bool (*cancelled)());
 // How long a lock held by another program is waited for before the call
 // fails with kLockViolation. Default 3000 ms.
 void SetLockWait(int milliseconds);
-
-// Removes the temporary files of replacements that were begun and not yet
-// committed. Async-signal-safe, so the console calls it on every way out,
-// signals included.
-void RemoveTemporaries();
 
 // Nearest DOS error number for an errno value.
 int DosErrorFromErrno(int err);
@@ -173,13 +169,18 @@ class Replacement {
   // Opens the target itself for writing and empties it, when it is still
   // the regular file of one name `seen` describes.
   int OpenInPlace(const FileStatus& seen, int* fd);
+  // Locks the new file just made (`fd`) for as long as it is being written,
+  // so other runs never take it for one left behind. 0, EAGAIN when another
+  // run took it meanwhile, or the error.
+  int LockTemporary(int fd);
 
   std::string target_;
   std::string temp_;
   bool replaces_ = false;  // the target exists
   bool in_place_ = false;  // the target itself is being written
   unsigned target_uid_ = 0, target_gid_ = 0, target_mode_ = 0;
-  int slot_ = -1;  // in the table RemoveTemporaries reads
+  int lock_fd_ = -1;                // the new file opened again, holding its lock until the rename
+  PendingName* pending_ = nullptr;  // in the list RemoveTemporaries reads
 };
 
 // Renames a closed file. Fails with 5 and changes nothing when a file of the

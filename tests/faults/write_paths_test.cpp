@@ -256,11 +256,10 @@ class WritePaths : public ::testing::TestWithParam<WritePath> {
 
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
-// A new file's hidden temporary: "." NAME "." and six characters.
+// A new file's hidden temporary.
 bool IsTemporary(const std::string& name) {
   const std::size_t slash = name.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return name.size() > base + 8 && name[base] == '.' && name[name.size() - 7] == '.';
+  return files::IsTemporaryName(slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
 // What a run that failed may leave, "" when `after` is such a state.
