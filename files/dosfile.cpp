@@ -3,12 +3,15 @@
 #include "files/dosfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -174,6 +177,18 @@ class SignalsBlocked {
  private:
   sigset_t old_;
 };
+
+// The text of a small file such as one of /proc ("" when it cannot be read).
+std::string ReadSmallFile(const std::string& path) {
+  int fd = -1;
+  if (Sys().Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0, &fd) != 0) return {};
+  std::string text;
+  char block[512];
+  for (std::size_t got = 0; Sys().Read(fd, block, sizeof block, &got) == 0 && got > 0;)
+    text.append(block, got);
+  Sys().Close(fd);
+  return text;
+}
 
 void SleepMs(int ms) { Sys().Pause(static_cast<std::int64_t>(ms) * 1000000); }
 
@@ -480,10 +495,10 @@ int File::Lock(std::int64_t start, std::int64_t length, LockKind kind) {
   if (fd_ < 0) return kInvalidHandle;
   const int type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
   bool open_file = true;
+  bool ranges = true;  // the file system has record locks
   constexpr int kPollMs = 5;
   for (int waited = 0;; waited += kPollMs) {
-    int e = Sys().SetLock(fd_, open_file, type, start, length);
-    if (e == 0) return kOk;
+    int e = ranges ? Sys().SetLock(fd_, open_file, type, start, length) : 0;
     if (e < 0) return -e;
     if (e == EINVAL && open_file) {
       // A kernel without open-file-description locks: classic record locks.
@@ -491,13 +506,47 @@ int File::Lock(std::int64_t start, std::int64_t length, LockKind kind) {
       continue;
     }
     // A file system without locks cannot be locked by anyone: go on.
-    if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) return kOk;
-    if (e != EAGAIN && e != EACCES && e != EINTR) return DosErrorFromErrno(e);
+    if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) {
+      ranges = false;
+      e = 0;
+    }
+    if (e == 0) {
+      // The range is held; a program that takes the whole file with flock
+      // must not be at work on it either.
+      const int f = FlockHeldElsewhere(kind);
+      if (f == 0) return kOk;
+      // Not held while waiting, so the flock holder is never kept from the
+      // range it may need to finish.
+      if (ranges) Sys().SetLock(fd_, open_file, F_UNLCK, start, length);
+      if (f != EWOULDBLOCK) return Or(f, DosErrorFromErrno(f));
+    } else if (e != EAGAIN && e != EACCES && e != EINTR) {
+      return DosErrorFromErrno(e);
+    }
     if (Cancelled()) return kCancelled;
     if (waited >= g_lock_wait_ms) return kLockViolation;
     SleepMs(kPollMs);
     if (Cancelled()) return kCancelled;
   }
+}
+
+int File::FlockHeldElsewhere(LockKind kind) const {
+  // Tested through an open file of its own, which a flock of this file
+  // would conflict with, and released with its close.
+  // A probe that cannot be made tests nothing, as where flock is not
+  // supported; only an error the System chose is handed on.
+  int probe = -1;
+  if (int err =
+          Sys().Open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, &probe))
+    return err < 0 ? err : 0;
+  FileStatus mine, theirs;
+  int result = 0;
+  if (Sys().StatOpen(fd_, &mine) == 0 && Sys().StatOpen(probe, &theirs) == 0 &&
+      mine.device == theirs.device && mine.inode == theirs.inode) {
+    const int f = Sys().Flock(probe, kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH);
+    if (f == EWOULDBLOCK || f < 0) result = f;
+  }
+  if (int err = Sys().Close(probe); err < 0 && result == 0) result = err;
+  return result;
 }
 
 int File::Unlock(std::int64_t start, std::int64_t length) {
@@ -564,6 +613,85 @@ bool File::IsNamed(std::string_view dos_path) const {
   FileStatus by_name, mine;
   return Sys().StatPath(r.path.c_str(), false, &by_name) == 0 && Sys().StatOpen(fd_, &mine) == 0 &&
          by_name.device == mine.device && by_name.inode == mine.inode;
+}
+
+int File::Status(FileStatus* st) const {
+  if (fd_ < 0) return kInvalidHandle;
+  if (int err = Sys().StatOpen(fd_, st)) return DosErrorFromErrno(err);
+  return kOk;
+}
+
+std::vector<File::Writer> File::OtherWriters() const {
+  std::vector<Writer> writers;
+  FileStatus mine;
+  if (fd_ < 0 || Sys().StatOpen(fd_, &mine) != 0) return writers;
+  std::vector<int> pids;
+  auto each_pid = [](void* context, const char* name) {
+    int pid = 0;
+    for (const char* p = name; *p; ++p) {
+      if (*p < '0' || *p > '9' || pid > 100000000) return;
+      pid = pid * 10 + (*p - '0');
+    }
+    if (pid > 0) static_cast<std::vector<int>*>(context)->push_back(pid);
+  };
+  if (Sys().ListDirectory("/proc", each_pid, &pids) != 0) return writers;
+  const int self = static_cast<int>(::getpid());
+  for (const int pid : pids) {
+    if (pid == self) continue;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::vector<std::string> fds;
+    auto each_fd = [](void* context, const char* name) {
+      if (name[0] >= '0' && name[0] <= '9')
+        static_cast<std::vector<std::string>*>(context)->emplace_back(name);
+    };
+    // Another user's process cannot be looked into: it is passed over.
+    if (Sys().ListDirectory((proc + "/fd").c_str(), each_fd, &fds) != 0) continue;
+    for (const std::string& fd : fds) {
+      FileStatus st;
+      if (Sys().StatPath((proc + "/fd/" + fd).c_str(), true, &st) != 0 ||
+          st.device != mine.device || st.inode != mine.inode)
+        continue;
+      // "flags:" in fdinfo is the descriptor's open flags, in octal.
+      const std::string info = ReadSmallFile(proc + "/fdinfo/" + fd);
+      const std::size_t at = info.find("flags:");
+      if (at == std::string::npos) continue;
+      const unsigned long flags = std::strtoul(info.c_str() + at + 6, nullptr, 8);
+      if ((flags & O_ACCMODE) == O_RDONLY) continue;
+      std::string command = ReadSmallFile(proc + "/comm");
+      while (!command.empty() && command.back() == '\n') command.pop_back();
+      writers.push_back({pid, std::move(command)});
+      break;
+    }
+  }
+  return writers;
+}
+
+int File::WaitForOtherWriters(std::vector<Writer>* writers) const {
+  constexpr int kPollMs = 20;
+  for (int waited = 0;; waited += kPollMs) {
+    *writers = OtherWriters();
+    if (writers->empty()) return kOk;
+    if (Cancelled()) return kCancelled;
+    if (waited >= g_lock_wait_ms) return kLockViolation;
+    SleepMs(kPollMs);
+  }
+}
+
+int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed) {
+  *removed = false;
+  ResolvedPath extra = ResolvePath(extra_dos_path);
+  ResolvedPath main = ResolvePath(dos_path);
+  if (extra.error || main.error) return kOk;
+  FileStatus a, b;
+  if (Sys().StatPath(extra.path.c_str(), false, &a) != 0 ||
+      Sys().StatPath(main.path.c_str(), false, &b) != 0)
+    return kOk;
+  if (!S_ISREG(a.mode) || !S_ISREG(b.mode) || a.device != b.device || a.inode != b.inode ||
+      extra.path == main.path)
+    return kOk;
+  if (int err = Sys().Unlink(extra.path.c_str())) return DosErrorFromErrno(err);
+  *removed = true;
+  return kOk;
 }
 
 void SetCancelCheck(bool (*cancelled)()) { g_cancelled = cancelled; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/leftovers.h"
 #include "files/system.h"
@@ -108,7 +109,10 @@ class File {
   // Byte-range locks owned by this open file (open-file-description locks,
   // which also conflict with other programs' record locks). `length` 0 means
   // from `start` to any end the file may grow to. A lock held elsewhere is
-  // waited for (see SetLockWait), then the call fails with 33.
+  // waited for (see SetLockWait), then the call fails with 33. Programs that
+  // lock whole files with flock are honoured too: a flock held elsewhere
+  // that conflicts with the kind of lock asked for is waited for the same
+  // way, the range let go meanwhile.
   enum class LockKind { kShared, kExclusive };
   int Lock(std::int64_t start, std::int64_t length, LockKind kind);
   int Unlock(std::int64_t start, std::int64_t length);
@@ -130,10 +134,26 @@ class File {
   int CopyOwnerAndMode(const File& other);
   // True when `dos_path` names this very file (same device and inode) now.
   bool IsNamed(std::string_view dos_path) const;
+  int Status(FileStatus* st) const;  // fstat
+
+  // Other processes that hold this file open for writing, as far as /proc
+  // shows them (other users' processes may not be visible).
+  struct Writer {
+    int pid = 0;
+    std::string command;  // as /proc/PID/comm has it
+  };
+  std::vector<Writer> OtherWriters() const;
+  // Waits, as for a lock (see SetLockWait), until no other process holds
+  // this file open for writing; 33 with `*writers` set to those still there
+  // when the wait ends.
+  int WaitForOtherWriters(std::vector<Writer>* writers) const;
 
  private:
   friend class Replacement;
   int Adopt(int fd, std::string path);  // takes an opened descriptor; 0
+  // 0 when no other open file holds a flock that conflicts with `kind`;
+  // EWOULDBLOCK when one does, or a DOS error the System gave (negative).
+  int FlockHeldElsewhere(LockKind kind) const;
 
   int fd_ = -1;
   std::int64_t position_ = 0;
@@ -206,6 +226,10 @@ int RemoveAny(std::string_view dos_path);
 // A read-only file or a directory gives 5 and stays. 0 also when nothing is
 // there.
 int ClearForCreate(std::string_view dos_path);
+// When `extra_dos_path` is a second name of the file `dos_path` names (the
+// same device and inode), removes that name; `*removed` tells whether it
+// did. Anything else under either name is left alone.
+int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed);
 // Flushes the directory holding the named file, so renames survive a crash.
 int SyncDirectoryOf(std::string_view dos_path);
 

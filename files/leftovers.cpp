@@ -75,11 +75,16 @@ void Undo(const PendingName& e) {
     case PendingName::Kind::kTemporary:
       Sys().Unlink(e.path);
       return;
-    case PendingName::Kind::kExtraName:
-      if (Sys().StatPath(e.path, false, &st) == 0 && S_ISREG(st.mode) && st.nlink >= 2 &&
-          SameFile(st, e.device, e.inode))
-        Sys().Unlink(e.path);
+    case PendingName::Kind::kExtraName: {
+      // The name this run made a moment ago; when it cannot even be looked
+      // at, it is taken to be that still.
+      const int err = Sys().StatPath(e.path, false, &st);
+      if (err == ENOENT) return;
+      if (err == 0 && (!S_ISREG(st.mode) || st.nlink < 2 || !SameFile(st, e.device, e.inode)))
+        return;
+      Sys().Unlink(e.path);
       return;
+    }
     case PendingName::Kind::kMove:
       if (Sys().StatPath(e.other, false, &st) == 0) return;  // the name is taken again
       if (Sys().StatPath(e.path, false, &st) != 0 || !SameFile(st, e.device, e.inode)) return;

@@ -335,6 +335,13 @@ TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
         const int code = path.run();
         const std::string failed = fs_.FailedCall();
         fs_.ResetCounts();
+        // A pack's backup made as a second name never outlives the run,
+        // unless no call works any more.
+        const auto dat = fs_.Status("shortmsg.dat"), bak = fs_.Status("shortmsg.bak");
+        EXPECT_FALSE(dat && bak && dat->inode == bak->inode && !(persistent && kind == Call::kAny))
+            << "shortmsg.bak left as a second name of shortmsg.dat, "
+            << (persistent ? "from " : "only ") << MemorySystem::CallName(kind) << " #" << n << ": "
+            << failed;
         EXPECT_EQ(CheckFailedRun(path, old_board, new_board, fs_.Tree(), failed,
                                  persistent && kind == Call::kAny, code),
                   "")
