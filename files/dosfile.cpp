@@ -163,21 +163,6 @@ int CheckReplaceable(const std::string& path, FileStatus* st, bool* exists) {
 // creation and its lock is made anew, this many times at most.
 constexpr int kTemporaryAttempts = 8;
 
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &old_);
-  }
-  ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 // The text of a small file such as one of /proc ("" when it cannot be read).
 std::string ReadSmallFile(const std::string& path) {
   int fd = -1;
@@ -666,10 +651,11 @@ std::vector<File::Writer> File::OtherWriters() const {
   return writers;
 }
 
-int File::WaitForOtherWriters(std::vector<Writer>* writers) const {
+int File::WaitForOtherWriters(std::vector<Writer>* writers, bool (*ignored)(const Writer&)) const {
   constexpr int kPollMs = 20;
   for (int waited = 0;; waited += kPollMs) {
     *writers = OtherWriters();
+    if (ignored) std::erase_if(*writers, ignored);
     if (writers->empty()) return kOk;
     if (Cancelled()) return kCancelled;
     if (waited >= g_lock_wait_ms) return kLockViolation;

@@ -144,9 +144,10 @@ class File {
   };
   std::vector<Writer> OtherWriters() const;
   // Waits, as for a lock (see SetLockWait), until no other process holds
-  // this file open for writing; 33 with `*writers` set to those still there
-  // when the wait ends.
-  int WaitForOtherWriters(std::vector<Writer>* writers) const;
+  // this file open for writing, those `ignored` picks out left aside; 33
+  // with `*writers` set to those still there when the wait ends.
+  int WaitForOtherWriters(std::vector<Writer>* writers,
+                          bool (*ignored)(const Writer&) = nullptr) const;
 
  private:
   friend class Replacement;

@@ -35,21 +35,6 @@ PendingName* volatile g_pending = nullptr;
 
 void (*g_notice)(std::string_view) = nullptr;
 
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &old_);
-  }
-  ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 char* Copy(const std::string& s) {
   char* p = new char[s.size() + 1];
   std::memcpy(p, s.c_str(), s.size() + 1);

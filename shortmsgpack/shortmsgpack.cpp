@@ -95,13 +95,20 @@ int KeepBackup(PackState& s, bool may_decline = false) {
   bool no_links = false;
   files::FileStatus data{};
   console::Check(s.MessageFile.Status(&data), "open", kDataFile);
-  int error = files::LinkNoReplace(kDataFile, kBackupFile, &no_links);
+  const std::string backup_path = files::ResolvePath(kBackupFile).path;
+  const std::string data_path = files::ResolvePath(kDataFile).path;
+  int error;
+  {
+    // Until the packed file has the data file's name, every way out that
+    // the run survives takes the second name away again: the name and its
+    // undo are made with signals held back, so none comes between them.
+    files::SignalsBlocked blocked;
+    error = files::LinkNoReplace(kDataFile, kBackupFile, &no_links);
+    if (error == files::kOk)
+      s.BackupUndo = files::AddPendingExtraName(backup_path, data.device, data.inode);
+  }
   if (error == files::kOk) {
     s.BackupIsLink = true;
-    // Until the packed file has the data file's name, every way out that
-    // the run survives takes the second name away again.
-    s.BackupUndo =
-        files::AddPendingExtraName(files::ResolvePath(kBackupFile).path, data.device, data.inode);
     return files::kOk;
   }
   const files::ResolvedPath backup = files::ResolvePath(kBackupFile);
@@ -112,16 +119,18 @@ int KeepBackup(PackState& s, bool may_decline = false) {
     console::FailedBecause(error, "rename", kBackupPlace, files::AlreadyExists(backup.path));
   if (!no_links || backup_exists) console::Check(error, "rename", kBackupPlace);
   s.BackupIsLink = false;
-  const std::string data_path = files::ResolvePath(kDataFile).path;
-  error = files::Rename(kDataFile, kBackupFile);
+  {
+    // The data file has no name of its own until the packed file takes it:
+    // a way out before that gives the old file its name back.
+    files::SignalsBlocked blocked;
+    error = files::Rename(kDataFile, kBackupFile);
+    if (error == files::kOk)
+      s.BackupUndo = files::AddPendingMove(backup_path, data_path, data.device, data.inode);
+  }
   if (may_decline && error == files::kAccessDenied &&
       files::ResolvePath(kBackupFile).error != files::kFileNotFound)
     return error;
   console::Check(error, "rename", kBackupPlace);
-  // The data file has no name of its own until the packed file takes it:
-  // a way out before that gives the old file its name back.
-  s.BackupUndo = files::AddPendingMove(files::ResolvePath(kBackupFile).path, data_path, data.device,
-                                       data.inode);
   return files::kOk;
 }
 
@@ -224,8 +233,13 @@ void RepairDoubleName() {
 
 void WaitForOtherWriters(PackState& s) {
   if (s.PackBesideWriters) return;
+  // Another packer keeps the file open only while it waits for the lock
+  // this run holds, or stops at the packer's checks: not a writer to wait for.
+  const auto packer = [](const File::Writer& w) {
+    return w.command == "smpack" || w.command == "sysopkit";
+  };
   std::vector<File::Writer> writers;
-  const int error = s.MessageFile.WaitForOtherWriters(&writers);
+  const int error = s.MessageFile.WaitForOtherWriters(&writers, packer);
   if (error != files::kLockViolation) {
     console::Check(error, "lock", kDataFile);
     return;
