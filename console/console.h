@@ -87,6 +87,14 @@ std::string EnvStr(int index);
 inline void Check(int code, std::string_view op, std::string_view name) {
   if (code != 0) CheckFailed(code, op, name);
 }
+// As CheckFailed, with `why` (escaped, see files/errors.h) in place of the
+// error's words on standard error: a cause more precise than the number
+// ("/srv/bbs/shortmsg.bak already exists"). The screen's line is the same.
+[[noreturn]] void FailedBecause(int code, std::string_view op, std::string_view name,
+                                std::string_view why);
+// Only the plain line on standard error, for a failure the program reports
+// on the screen in its own words and then ends with its own exit code.
+void ReportFailure(int code, std::string_view op, std::string_view name);
 // Ends the program: last frame drawn, terminal restored and handed back to
 // the shell on a fresh line below what the program drew.
 [[noreturn]] void Exit(int code);

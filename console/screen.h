@@ -72,6 +72,11 @@ class Screen {
   // The lowest row holding a cell written or cleared since the last Clear
   // (or since construction); 0 when there is none.
   int rows_used() const { return rows_used_; }
+  // A growing canvas forgets its top `count` rows, all above the cursor's
+  // (at most the cursor's row minus 1): the rows below move up, the cursor
+  // with them. What keeps a tall rendering's model small once the rows it
+  // drops have been handed on. Does nothing on a screen that scrolls.
+  void DropTopRows(int count);
 
   std::uint8_t attr() const { return attr_; }
   void set_attr(std::uint8_t attr) { attr_ = attr; }

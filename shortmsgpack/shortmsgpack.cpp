@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/ascii.h"
+#include "files/errors.h"
 #include "files/record.h"
 
 namespace shortmsgpack {
@@ -92,7 +93,11 @@ void KeepBackup(PackState& s) {
     s.BackupIsLink = true;
     return;
   }
-  if (!no_links || files::ResolvePath(kBackupFile).error != files::kFileNotFound)
+  const files::ResolvedPath backup = files::ResolvePath(kBackupFile);
+  // The usual cause: last night's backup is still there, under any case.
+  if (error == files::kAccessDenied && backup.error == files::kOk)
+    console::FailedBecause(error, "rename", kBackupPlace, files::AlreadyExists(backup.path));
+  if (!no_links || backup.error != files::kFileNotFound)
     console::Check(error, "rename", kBackupPlace);
   s.BackupIsLink = false;
   console::Check(files::Rename(kDataFile, kBackupFile), "rename", kBackupPlace);

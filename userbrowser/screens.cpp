@@ -50,12 +50,7 @@ bool SaveKey(std::uint8_t k) { return k == 'Y' || k <= 'N'; }
 
 std::string Number(std::int16_t n) { return std::to_string(n); }
 
-void WritePercent(std::int16_t part) {
-  // No records: nothing to divide by, so the share is shown as 0.00.
-  double value =
-      TotalUsers == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(TotalUsers) * 100.0;
-  Write(FormatPercent(value));
-}
+void WritePercent(std::int16_t part) { Write(FormatPercent(SharePercent(part, TotalUsers))); }
 
 void DrawMarks() {
   for (const MarkPosition& m : kMarks) {
@@ -101,6 +96,11 @@ std::uint8_t KeyWait(bool (*accepts)(std::uint8_t key)) {
     std::uint8_t key = files::UpCase(console::ReadKey());
     if (console::KeyPressed() || accepts(key)) return key;
   }
+}
+
+double SharePercent(std::int16_t part, std::int16_t total) {
+  // No records: nothing to divide by, so the share is shown as 0.00.
+  return total == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(total) * 100.0;
 }
 
 std::string FormatPercent(double value) {

@@ -25,6 +25,9 @@ extern std::int16_t CurrentRecord;  // the browser's record, from 0
 extern bool QuitRequested;
 
 // --- users.dat ---------------------------------------------------------------
+// Percentage of `part` among `total` users as the summary shows it: 0 for
+// a file without users (nothing to divide by).
+double SharePercent(std::int16_t part, std::int16_t total);
 // Counts every record of users.dat by sex into TotalUsers, MaleUsers and
 // FemaleUsers, reading through a buffer of its own (CurrentUser is left as
 // it is). The file is opened for reading and writing, as the host's files
@@ -44,6 +47,12 @@ void ReadUserRecord(std::int16_t n);
 // byte as it is now. A record that is gone (the file was shortened) fails
 // with 100 and nothing is written; a lock held elsewhere past the wait, 33.
 void WriteUserRecord(std::int16_t n);
+// The save's file work, for any change of the flag byte: under the lock on
+// record n's flag byte (UserFile open), reads it again, sets the bits of
+// `set`, clears those of `clear`, flips those of `flip`, and writes it
+// back. Returns the byte written. Fails as WriteUserRecord does.
+std::uint8_t ChangeStatusFlags(std::int16_t n, std::uint8_t set, std::uint8_t clear,
+                               std::uint8_t flip);
 
 // --- Screens -------------------------------------------------------------------
 void ShowMainMenu();

@@ -60,7 +60,8 @@ void ReadUserRecord(std::int16_t n) {
   LoadedFlags = StatusFlags(CurrentUser);
 }
 
-void WriteUserRecord(std::int16_t n) {
+std::uint8_t ChangeStatusFlags(std::int16_t n, std::uint8_t set, std::uint8_t clear,
+                               std::uint8_t flip) {
   const std::int64_t record_at = static_cast<std::int64_t>(n) * std::int64_t{kUserRecSize};
   const std::int64_t flags_at = record_at + std::int64_t{kStatusFlagsOffset};
   Check(UserFile.Lock(flags_at, kStatusFlagsWidth, files::File::LockKind::kExclusive), "lock");
@@ -72,10 +73,16 @@ void WriteUserRecord(std::int16_t n) {
   std::uint8_t flags = 0;
   Check(UserFile.Seek(flags_at), "read");
   Check(UserFile.Read(&flags, 1), "read");
-  flags ^= static_cast<std::uint8_t>(StatusFlags(CurrentUser) ^ LoadedFlags);
+  flags = static_cast<std::uint8_t>(((flags | set) & ~clear) ^ flip);
   Check(UserFile.Seek(flags_at), "write");
   Check(UserFile.Write(&flags, 1), "write");
   Check(UserFile.Unlock(flags_at, kStatusFlagsWidth), "write");
+  return flags;
+}
+
+void WriteUserRecord(std::int16_t n) {
+  const std::uint8_t flags =
+      ChangeStatusFlags(n, 0, 0, static_cast<std::uint8_t>(StatusFlags(CurrentUser) ^ LoadedFlags));
   CurrentUser[kStatusFlagsOffset] = flags;
   LoadedFlags = flags;
 }

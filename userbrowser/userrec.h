@@ -56,6 +56,22 @@ enum StatusFlag : std::uint8_t {
   AlertSysopOnLogon = 1 << 7,
 };
 
+// The flags in bit order with the names scripts give them.
+struct StatusFlagName {
+  StatusFlag flag;
+  std::string_view name;
+};
+inline constexpr std::array<StatusFlagName, 8> kStatusFlagNames = {{
+    {UserLockedOut, "locked-out"},
+    {UserDeleted, "deleted"},
+    {TrappingActivity, "trapping-activity"},
+    {TrappingToSeparateFile, "trapping-to-separate-file"},
+    {AutoChatTrapping, "auto-chat-trapping"},
+    {SeparateChatFile, "separate-chat-file"},
+    {SeparateSysopLog, "separate-sysop-log"},
+    {AlertSysopOnLogon, "alert-sysop-on-logon"},
+}};
+
 // UserName as the length byte says, even above 36: the later characters
 // then come from the bytes that follow (the start of RealName). Neither text
 // can reach past the record.

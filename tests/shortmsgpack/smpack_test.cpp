@@ -305,7 +305,8 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        5,
        {"Renaming shortmsg.dat to shortmsg.bak (just in case)",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
-       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: DIR/shortmsg.bak already exists (DOS "
+       "error 5)",
        [](const std::string& data) {
          return Files{
              {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"shortmsg.bak", "old"}};
@@ -316,7 +317,8 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        5,
        {"Renaming shortmsg.dat to shortmsg.bak (just in case)",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
-       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: DIR/SHORTMSG.BAK already exists (DOS "
+       "error 5)",
        [](const std::string& data) {
          return Files{
              {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"SHORTMSG.BAK", "old"}};
@@ -327,7 +329,8 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
        5,
        {"The complete file has been purged!",
         "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
-       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: access denied (DOS error 5)",
+       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: DIR/shortmsg.bak already exists (DOS "
+       "error 5)",
        [](const std::string& data) {
          return Files{{"shortmsg.dat", data}, {"shortmsg.new", ""}, {"shortmsg.bak", "old"}};
        }},

@@ -1,0 +1,598 @@
+// sysopkit end to end: golden text, JSON and CSV of a fixture board whose
+// records hold junk after every text and length bytes past their fields;
+// every JSON document against its schema; jq reading the output; flag and
+// configuration edits against USERVIEW's and CFGVIEW's own saves, and beside
+// another writer; command-line texts and usage errors.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/lockholder.h"
+#include "tests/support/run.h"
+
+namespace {
+
+using testsupport::DirectoryContents;
+using testsupport::ReadFile;
+using testsupport::RunOptions;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr std::size_t kUserSize = 694;
+constexpr std::size_t kFlagsAt = 457;
+constexpr std::size_t kConfigSize = 8612;
+constexpr std::size_t kBbsNameAt = 1004;
+constexpr std::size_t kMenuPathAt = 242;
+
+// Bytes that differ from place to place and record to record, so a stray
+// read or write shows; none is a blank, so junk never looks like padding.
+std::string Junk(std::size_t n, std::size_t seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(0x21 + (i * 7 + seed * 13) % 90);
+  return s;
+}
+
+// A text field: length byte, then the text over the junk already there.
+void PutText(std::string& rec, std::size_t at, std::string_view text, int length = -1) {
+  rec[at] = static_cast<char>(length >= 0 ? length : static_cast<int>(text.size()));
+  rec.replace(at + 1, text.size(), text);
+}
+
+std::string User(std::size_t seed, std::string_view name, std::string_view real, char sex,
+                 std::uint8_t flags, int name_length = -1) {
+  std::string r = Junk(kUserSize, seed);
+  PutText(r, 0, name, name_length);
+  PutText(r, 37, real);
+  r[241] = sex;
+  r[kFlagsAt] = static_cast<char>(flags);
+  return r;
+}
+
+// users.dat of the fixture board: a name whose length byte runs 4 past its
+// field into the real name, code page 437 letters and box characters,
+// bytes 0x00 and 0xFF (drawn as blanks), quotes, commas and backslashes, a
+// lower-case m, and a trailing partial record that ends between the sex
+// byte and the flags.
+std::string FixtureUsers(bool partial = true) {
+  std::string f;
+  f += User(1, "Sysop", "Tom Baxter", 'M', 0xC0);
+  f += User(2, "Zo\x89 \"Q\" Smith", "Zo\x89, Jr.", 'F', 0x03, 40);
+  f += User(3, std::string("Null\0Byte\xFF", 10), "\xC4\xC5\xC4 C:\\TG\\", '\0', 0x80);
+  f += User(4, "night \x89wl", "Nora Kaplan", 'm', 0x00);
+  if (partial) f += User(5, "Half", "Partial", 'M', 0x01).substr(0, 300);
+  return f;
+}
+
+std::string FixtureConfig() {
+  std::string c = Junk(kConfigSize, 7);
+  c[0] = 7;  // minor
+  c[1] = 3;  // major
+  const std::size_t paths[] = {2, 82, 162, 242, 322, 402, 482, 562, 642, 722, 763, 804, 884};
+  const char* names[] = {"C:\\TG\\DATA\\",
+                         "C:\\TG\\TEXT\\",
+                         "C:\\TG\\LANG\\",
+                         "C:\\TG\\MENUS\\",
+                         "C:\\TG\\LOGS\\",
+                         "C:\\TG\\MSGS\\",
+                         "C:\\TG\\SEMA\\",
+                         "C:\\TG\\ATTACH\\",
+                         "C:\\TG\\SWAP\\",
+                         "C:\\TG\\ARCS\\",
+                         "C:\\TG\\PROTS\\",
+                         "C:\\TG\\FILES\\",
+                         ""};
+  for (std::size_t i = 0; i < 13; ++i) PutText(c, paths[i], names[i]);
+  // The archiver path's length byte runs 5 past its 40 characters.
+  PutText(c, 722, "C:\\TG\\ARCS\\", 45);
+  // The BBS name runs 3 past its 80 characters into the phone field.
+  PutText(c, kBbsNameAt, std::string(80, 'N'), 83);
+  PutText(c, 1085, "207-555-0142");
+  PutText(c, 1106, "Harbour Town, ME");
+  PutText(c, 1157, "Sysop");
+  return c;
+}
+
+std::string FixtureLaston() {
+  std::string r = Junk(145, 11);
+  const std::uint32_t number = 1842, when = 836490600;
+  for (int i = 0; i < 4; ++i) {
+    r[static_cast<std::size_t>(i)] = static_cast<char>(number >> (8 * i));
+    r[113 + static_cast<std::size_t>(i)] = static_cast<char>(when >> (8 * i));
+  }
+  PutText(r, 4, "Margaret Hollis");
+  PutText(r, 41, "Night Owl");
+  PutText(r, 78,
+          "Montr\x82"
+          "al, QC",
+          33);  // runs 2 past its 30 characters
+  return r + Junk(145, 12);
+}
+
+std::string Vote(std::size_t seed, bool in_use, std::string_view question, std::uint16_t voters,
+                 const std::vector<std::pair<std::string, std::uint16_t>>& answers,
+                 int answer_count = -1) {
+  std::string r = Junk(1174, seed);
+  r[0] = in_use ? 1 : 0;
+  PutText(r, 1, question);
+  r[163] = static_cast<char>(voters & 0xFF);
+  r[164] = static_cast<char>(voters >> 8);
+  r[165] = static_cast<char>(answer_count >= 0 ? answer_count : static_cast<int>(answers.size()));
+  for (std::size_t j = 1; j <= answers.size(); ++j) {
+    const std::size_t slot = 166 + 63 * j;
+    PutText(r, slot, answers[j - 1].first);
+    r[slot + 61] = static_cast<char>(answers[j - 1].second & 0xFF);
+    r[slot + 62] = static_cast<char>(answers[j - 1].second >> 8);
+  }
+  return r;
+}
+
+std::string FixtureVoting() {
+  std::vector<std::pair<std::string, std::uint16_t>> many;
+  for (int j = 1; j <= 15; ++j) many.emplace_back("Answer " + std::to_string(j), j * 100);
+  return Vote(21, true, "Modem speed, \"honestly\"?", 41, {{"2400", 6}, {"14400", 17}}) +
+         Vote(22, false, "Unused slot", 3, {{"x", 1}}) +
+         // 17 answers stored: a record holds 15.
+         Vote(23, true, "Caf\x82 or t\x82?", 65535, many, 17);
+}
+
+std::string Entry(std::size_t seed, std::uint32_t to, std::string_view text, std::uint8_t flag,
+                  std::uint32_t when) {
+  std::string r = Junk(165, seed);
+  for (int i = 0; i < 4; ++i) {
+    r[static_cast<std::size_t>(i)] = static_cast<char>(to >> (8 * i));
+    r[161 + static_cast<std::size_t>(i)] = static_cast<char>(when >> (8 * i));
+  }
+  PutText(r, 4, text);
+  r[160] = static_cast<char>(flag);
+  return r;
+}
+
+std::string FixtureMessages(bool partial = true) {
+  std::string f = Entry(31, 1, "Hello, \"sysop\"\x0A", 0, 836490600) +
+                  Entry(32, 0, "deleted one", 1, 836476200) +
+                  Entry(33, 65536, "\x01 high user \xDB\xDB", 2, 0);
+  if (partial) f += Entry(34, 7, "half", 0, 1).substr(0, 100);
+  return f;
+}
+
+void WriteBoard(const TempDir& dir, bool partial = true) {
+  WriteFile(dir / "users.dat", FixtureUsers(partial));
+  WriteFile(dir / "Config.tg", FixtureConfig());
+  WriteFile(dir / "Laston.dat", FixtureLaston());
+  WriteFile(dir / "voting.dat", FixtureVoting());
+  WriteFile(dir / "shortmsg.dat", FixtureMessages(partial));
+}
+
+RunResult Sysopkit(const TempDir& dir, std::vector<std::string> args,
+                   std::map<std::string, std::string> env = {}) {
+  RunOptions o;
+  o.cwd = dir.path();
+  o.args = std::move(args);
+  o.env = std::move(env);
+  return RunProgram(SYSOPKIT, o);
+}
+
+RunResult Shell(const TempDir& dir, const std::string& command) {
+  RunOptions o;
+  o.cwd = dir.path();
+  o.args = {"-o", "pipefail", "-c", command};
+  o.inherit_env = true;
+  return RunProgram("/bin/bash", o);
+}
+
+// Compares with the golden file; SYSOPKIT_UPDATE_GOLDEN=1 writes it instead.
+void ExpectGolden(const std::string& name, const std::string& actual) {
+  const std::string path = std::string(GOLDEN_DIR) + "/" + name;
+  if (std::getenv("SYSOPKIT_UPDATE_GOLDEN") != nullptr) {
+    WriteFile(path, actual);
+    return;
+  }
+  ASSERT_TRUE(testsupport::FileExists(path)) << path;
+  EXPECT_EQ(actual, ReadFile(path)) << "differs from golden/" << name;
+}
+
+struct GoldenCase {
+  std::vector<std::string> args;
+  std::string golden;
+};
+
+TEST(SysopkitListings, TextJsonAndCsvOfTheFixtureBoard) {
+  const std::vector<GoldenCase> cases = {
+      {{"users"}, "users.txt"},
+      {{"users", "--json"}, "users.json"},
+      {{"users", "--csv"}, "users.csv"},
+      {{"users", "show", "2"}, "users-show.txt"},
+      {{"users", "show", "NIGHT \xC3\xABWL", "--json"}, "users-show.json"},
+      {{"config"}, "config.txt"},
+      {{"config", "--json"}, "config.json"},
+      {{"lastcaller"}, "lastcaller.txt"},
+      {{"lastcaller", "--json"}, "lastcaller.json"},
+      {{"votes"}, "votes.txt"},
+      {{"votes", "--json"}, "votes.json"},
+      {{"votes", "--csv"}, "votes.csv"},
+      {{"messages"}, "messages.txt"},
+      {{"messages", "--deleted"}, "messages-deleted.txt"},
+      {{"messages", "--deleted", "--json"}, "messages.json"},
+      {{"messages", "--csv"}, "messages.csv"},
+  };
+  TempDir dir;
+  WriteBoard(dir);
+  const auto before = DirectoryContents(dir.path());
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.golden);
+    RunResult r = Sysopkit(dir, c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ExpectGolden(c.golden, r.out);
+  }
+  EXPECT_EQ(DirectoryContents(dir.path()), before) << "a listing changed a file";
+}
+
+TEST(SysopkitListings, CountIsTheSummaryOfUserview) {
+  TempDir dir;
+  WriteBoard(dir, false);
+  RunResult text = Sysopkit(dir, {"users", "count"});
+  EXPECT_EQ(text.exit_code, 0) << text.err;
+  ExpectGolden("users-count.txt", text.out);
+  RunResult json = Sysopkit(dir, {"users", "count", "--json"});
+  EXPECT_EQ(
+      json.out,
+      "{\"total\":4,\"male\":1,\"female\":3,\"male-percent\":25.00,\"female-percent\":75.00}\n");
+  // A partial record fails the count as it fails the summary.
+  WriteBoard(dir, true);
+  RunResult partial = Sysopkit(dir, {"users", "count"});
+  EXPECT_EQ(partial.exit_code, 100);
+  EXPECT_EQ(partial.err,
+            testsupport::WithDir(
+                "sysopkit: cannot read DIR/users.dat: disk read error (DOS error 100)\n", dir));
+}
+
+TEST(SysopkitListings, RunsInTheDirectoryOfDashCAndFindsNamesInAnyCase) {
+  TempDir dir;
+  WriteFile(dir / "USERS.DAT", FixtureUsers(false));
+  TempDir elsewhere;
+  RunResult r = Sysopkit(elsewhere, {"-C", dir.path(), "users", "--csv"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\r\n4,night \xC3\xABwl,Nora Kaplan,m,"), std::string::npos) << r.out;
+  RunResult missing = Sysopkit(elsewhere, {"-C" + dir.path() + "/nope", "users"});
+  EXPECT_EQ(missing.exit_code, 3);
+  RunResult no_file = Sysopkit(elsewhere, {"votes"});
+  EXPECT_EQ(no_file.exit_code, 2);
+  EXPECT_EQ(no_file.err,
+            testsupport::WithDir(
+                "sysopkit: cannot open DIR/voting.dat: file not found (DOS error 2)\n", elsewhere));
+}
+
+// Every JSON document the commands write, checked against its installed
+// schema by a real validator.
+TEST(SysopkitJson, EveryDocumentMatchesItsSchema) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string schema;
+  };
+  const std::vector<Case> cases = {
+      {{"users", "--json"}, "users"},
+      {{"users", "show", "1", "--json"}, "users"},
+      {{"users", "flags", "4", "+deleted", "--json"}, "users"},
+      {{"config", "--json"}, "config"},
+      {{"config", "set", "bbs-name=Caf\xC3\xA9", "--json"}, "config"},
+      {{"lastcaller", "--json"}, "lastcaller"},
+      {{"votes", "--json"}, "votes"},
+      {{"messages", "--json"}, "messages"},
+      {{"messages", "--deleted", "--json"}, "messages"},
+  };
+  TempDir dir;
+  WriteBoard(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    RunResult r = Sysopkit(dir, c.args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    WriteFile(dir / "doc.json", r.out);
+    RunResult v = Shell(dir, std::string("python3 ") + VALIDATE_SCHEMA + " " + SCHEMA_DIR + "/" +
+                                 c.schema + ".schema.json doc.json");
+    if (v.exit_code == 77) GTEST_SKIP() << v.out;
+    EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+  }
+  TempDir counted;
+  WriteBoard(counted, false);
+  RunResult r = Sysopkit(counted, {"users", "count", "--json"});
+  WriteFile(counted / "doc.json", r.out);
+  RunResult v = Shell(counted, std::string("python3 ") + VALIDATE_SCHEMA + " " + SCHEMA_DIR +
+                                   "/users-count.schema.json doc.json");
+  EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+}
+
+TEST(SysopkitJson, JqReadsTheDocuments) {
+  if (Shell(TempDir{}, "command -v jq").exit_code != 0) GTEST_SKIP() << "jq is not installed";
+  TempDir dir;
+  WriteBoard(dir);
+  const std::string s = std::string("'") + SYSOPKIT + "'";
+  struct Case {
+    std::string pipeline;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {s + " users --json | jq -r '.users[] | select(.flags.\"alert-sysop-on-logon\") | .number'",
+       "1\n3\n"},
+      {s + " users --json | jq -r '.users[2].\"user-name-hex\"'", "4e756c6c0042797465ff\n"},
+      {s + " users --json | jq -r '.users[1].\"real-name\"'", "Zoë, Jr.\n"},
+      {s + " users --json | jq -c '.users[4] | [.whole, .\"status-flags\", .sex]'",
+       "[false,null,\"M\"]\n"},
+      {s + " votes --json | jq -r '.questions[] | \"\\(.letter) \\(.answers | length)\"'",
+       "A 2\nC 15\n"},
+      {s + " messages --json | jq -r '[.messages[].recipient] | @csv'", "1,65536,7\n"},
+      {s + " lastcaller --json | jq -r '.location'", "Montréal, QC]dkry&-4;BIPW^elsz'.5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipeline);
+    RunResult r = Shell(dir, c.pipeline);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+  }
+}
+
+RunResult Interactive(const std::string& program, const TempDir& dir, const std::string& keys) {
+  RunOptions o;
+  o.cwd = dir.path();
+  o.keys = keys;
+  return RunProgram(program, o);
+}
+
+// The same change made by `users flags` and by USERVIEW's editor on two
+// copies of one board leaves the two files byte for byte the same, and only
+// the flag byte of that user differs from before.
+TEST(SysopkitEdits, UsersFlagsWritesWhatUserviewSaves) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string keys;  // USERVIEW: to the user, edit, toggles, save, quit
+    std::size_t record;
+    std::uint8_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"set one flag by number", {"1", "+locked-out"}, "B|e|A|Q|Y|Q|Q", 0, 0xC1},
+      {"clear two and set one",
+       {"2", "-locked-out", "-deleted", "+alert-sysop-on-logon"},
+       "B|]|e|A|E|H|Q|Y|Q|Q",
+       1,
+       0x80},
+      {"every flag, the user by name in another case",
+       {"NIGHT \x89wl", "+locked-out", "+deleted", "+trapping-activity",
+        "+trapping-to-separate-file", "+auto-chat-trapping", "+separate-chat-file",
+        "+separate-sysop-log", "+alert-sysop-on-logon"},
+       "B|]|]|]|e|A|B|C|D|E|F|G|H|Q|Y|Q|Q",
+       3,
+       0xFF},
+      {"setting a flag that is set changes nothing",
+       {"1", "+alert-sysop-on-logon"},
+       "B|e|Q|Y|Q|Q",
+       0,
+       0xC0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir ours, theirs;
+    // Names given in code page 437 bytes here are typed as UTF-8.
+    std::vector<std::string> args = {"users", "flags"};
+    for (const std::string& a : c.args) {
+      std::string utf8;
+      for (char ch : a) utf8 += ch == '\x89' ? std::string("\xC3\xAB") : std::string(1, ch);
+      args.push_back(utf8);
+    }
+    WriteFile(ours / "users.dat", FixtureUsers(false));
+    WriteFile(theirs / "users.dat", FixtureUsers(false));
+    RunResult r = Sysopkit(ours, args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    RunResult u = Interactive(USERVIEW, theirs, c.keys);
+    EXPECT_EQ(u.exit_code, 0) << u.err;
+    EXPECT_EQ(ReadFile(ours / "users.dat"), ReadFile(theirs / "users.dat"));
+    std::string expected = FixtureUsers(false);
+    expected[c.record * kUserSize + kFlagsAt] = static_cast<char>(c.expected);
+    EXPECT_EQ(ReadFile(ours / "users.dat"), expected);
+    EXPECT_NE(r.out.find(std::to_string(c.expected)), std::string::npos) << r.out;
+  }
+}
+
+TEST(SysopkitEdits, ConfigSetWritesWhatCfgviewSaves) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string keys;
+  };
+  const std::string long_name(100, 'L'), long_path(100, 'P');
+  const std::vector<Case> cases = {
+      {"a short name over a long one", {"bbs-name=XY"}, "A|XY\\r|C|Y|Q"},
+      {"a name of 100 characters", {"bbs-name=" + long_name}, "A|" + long_name + "\\r|C|Y|Q"},
+      {"a menu path of 100 characters", {"menu-path=" + long_path}, "B|" + long_path + "\\r|C|Y|Q"},
+      {"both", {"menu-path=E:\\M", "bbs-name=Two"}, "A|Two\\r|B|E:\\\\M\\r|C|Y|Q"},
+      {"an empty name", {"bbs-name="}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir ours, theirs;
+    WriteFile(ours / "Config.tg", FixtureConfig() + "tail");
+    WriteFile(theirs / "Config.tg", FixtureConfig() + "tail");
+    std::vector<std::string> args = {"config", "set"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Sysopkit(ours, args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (c.keys.empty()) {
+      // CFGVIEW cannot store an empty name (Enter keeps the old one).
+      std::string expected = FixtureConfig() + "tail";
+      expected[kBbsNameAt] = 0;
+      EXPECT_EQ(ReadFile(ours / "Config.tg"), expected);
+      continue;
+    }
+    RunResult v = Interactive(CFGVIEW, theirs, c.keys);
+    EXPECT_EQ(v.exit_code, 0) << v.err;
+    EXPECT_EQ(ReadFile(ours / "Config.tg"), ReadFile(theirs / "Config.tg"));
+    EXPECT_NE(ReadFile(ours / "Config.tg"), FixtureConfig() + "tail");
+  }
+}
+
+// Another process rewrites the rest of the user's record and other bits
+// of its flag byte over and over, taking the byte lock as the host's flag
+// writes do, while sysopkit sets and clears flags: every change of both
+// writers survives.
+TEST(SysopkitEdits, UsersFlagsKeepsWhatAnotherWriterChangesMeanwhile) {
+  TempDir dir;
+  WriteFile(dir / "users.dat", FixtureUsers(false));
+  const std::string path = dir / "users.dat";
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    const std::string host = Junk(kUserSize, 99);
+    char c;
+    for (unsigned i = 0; ::read(stop[0], &c, 1) != 0; ++i) {
+      ::pwrite(fd, host.data(), kFlagsAt, kUserSize);
+      ::pwrite(fd, host.data() + kFlagsAt + 1, kUserSize - kFlagsAt - 1, kUserSize + kFlagsAt + 1);
+      // The host's own flag: bit 2, toggled under the byte lock.
+      struct flock lk {};
+      lk.l_type = F_WRLCK;
+      lk.l_whence = SEEK_SET;
+      lk.l_start = kUserSize + kFlagsAt;
+      lk.l_len = 1;
+      if (::fcntl(fd, F_SETLKW, &lk) != 0) continue;
+      unsigned char b = 0;
+      ::pread(fd, &b, 1, kUserSize + kFlagsAt);
+      b = static_cast<unsigned char>((b & ~0x04) | ((i & 1) ? 0x04 : 0));
+      ::pwrite(fd, &b, 1, kUserSize + kFlagsAt);
+      lk.l_type = F_UNLCK;
+      ::fcntl(fd, F_SETLK, &lk);
+    }
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  for (int round = 0; round < 20; ++round) {
+    RunResult r = Sysopkit(
+        dir, {"users", "flags", "2", round % 2 ? "-separate-sysop-log" : "+separate-sysop-log",
+              "+trapping-to-separate-file"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  ::close(stop[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  const std::string now = ReadFile(path);
+  const std::string host = Junk(kUserSize, 99);
+  EXPECT_EQ(now.substr(kUserSize, kFlagsAt), host.substr(0, kFlagsAt));
+  EXPECT_EQ(now.substr(kUserSize + kFlagsAt + 1, kUserSize - kFlagsAt - 1),
+            host.substr(kFlagsAt + 1));
+  const auto flags = static_cast<std::uint8_t>(now[kUserSize + kFlagsAt]);
+  // Ours: 0x08 set, 0x40 cleared last; the host's 0x04 as it last left it;
+  // the user's own 0x03 untouched.
+  EXPECT_EQ(flags & ~0x04, 0x03 | 0x08);
+  EXPECT_EQ(now.substr(0, kUserSize), FixtureUsers(false).substr(0, kUserSize));
+  EXPECT_EQ(now.substr(2 * kUserSize), FixtureUsers(false).substr(2 * kUserSize));
+}
+
+TEST(SysopkitEdits, ALockHeldElsewhereFailsWith33AndWritesNothing) {
+  struct Case {
+    std::string file;
+    off_t start, length;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"users.dat", kUserSize + kFlagsAt, 1, {"users", "flags", "2", "+deleted", "-deleted"}},
+      {"Config.tg", 1000, 100, {"config", "set", "bbs-name=Locked"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    WriteBoard(dir, false);
+    const auto before = DirectoryContents(dir.path());
+    testsupport::LockHolder holder(dir / c.file, F_SETLK, c.start, c.length);
+    ASSERT_TRUE(holder.holding());
+    RunResult r = Sysopkit(dir, c.args);
+    EXPECT_EQ(holder.Release(), 0);
+    EXPECT_EQ(r.exit_code, 33) << r.err;
+    EXPECT_NE(r.err.find("lock violation (DOS error 33)"), std::string::npos) << r.err;
+    EXPECT_EQ(DirectoryContents(dir.path()), before);
+  }
+}
+
+// Texts and choices the command line gets wrong change no file.
+TEST(SysopkitEdits, RefusedInputsWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"config", "set",
+        "bbs-name=Price \xE2\x82\xAC"
+        "5"},
+       1,
+       "sysopkit: bbs-name: U+20AC '\xE2\x82\xAC' has no code page 437 byte; nothing was "
+       "written\n"},
+      {{"config", "set", "menu-path=ok", "bbs-name=\xFF"},
+       1,
+       "sysopkit: bbs-name: the byte 0xff at position 1 is not UTF-8; nothing was written\n"},
+      {{"config", "set", "sysop=x"},
+       1,
+       "sysopkit: config set takes bbs-name=TEXT and menu-path=TEXT, not 'sysop=x' (sysopkit help "
+       "shows the usage)\n"},
+      {{"users", "flags", "2", "+nonsense"},
+       1,
+       "sysopkit: unknown flag 'nonsense' (sysopkit help shows the usage)\n"},
+      {{"users", "flags", "9", "+deleted"}, 1, "sysopkit: no user 9\n"},
+      {{"users", "flags", "Dup", "+deleted"},
+       1,
+       "sysopkit: 'Dup' names 2 users: 5, 6; give the number\n"},
+      {{"users", "flags", "\xE2\x98\x83", "+deleted"},
+       1,
+       "sysopkit: the user name: U+2603 '\xE2\x98\x83' has no code page 437 byte\n"},
+      {{"users", "--json", "--csv"},
+       1,
+       "sysopkit: --json and --csv cannot be given together (sysopkit help shows the usage)\n"},
+      {{"lastcaller", "--csv"},
+       1,
+       "sysopkit: this command has no --csv (sysopkit help shows the usage)\n"},
+      {{"frobnicate"},
+       1,
+       "sysopkit: unknown command 'frobnicate' (sysopkit help shows the usage)\n"},
+      {{}, 1, "sysopkit: no command given (sysopkit help shows the usage)\n"},
+      {{"messages", "--all"},
+       1,
+       "sysopkit: unknown option '--all' (sysopkit help shows the usage)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+    TempDir dir;
+    WriteBoard(dir, false);
+    WriteFile(dir / "users.dat",
+              FixtureUsers(false) + User(5, "dup", "A", 'M', 0) + User(6, "DUP", "B", 'M', 0));
+    const auto before = DirectoryContents(dir.path());
+    RunResult r = Sysopkit(dir, c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(DirectoryContents(dir.path()), before);
+  }
+}
+
+TEST(SysopkitHelp, EachCommandHasItsHelp) {
+  TempDir dir;
+  for (const char* command : {"users", "config", "lastcaller", "votes", "messages", "help"}) {
+    RunResult r = Sysopkit(dir, {"help", command});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind(std::string("Usage: sysopkit [-C DIR] ") + command, 0), 0u) << r.out;
+  }
+  RunResult all = Sysopkit(dir, {"help"});
+  EXPECT_EQ(all.out.rfind("Usage: sysopkit", 0), 0u);
+  EXPECT_EQ(DirectoryContents(dir.path()).size(), 0u);
+}
+
+}  // namespace
