@@ -446,6 +446,11 @@ int MemorySystem::Sync(int fd) {
   return EnterFd(Call::kSync, fd, &f);
 }
 
+int MemorySystem::DataSync(int fd) {
+  OpenFile* f = nullptr;
+  return EnterFd(Call::kSync, fd, &f);
+}
+
 int MemorySystem::ClearNonBlocking(int fd) {
   OpenFile* f = nullptr;
   return EnterFd(Call::kFlags, fd, &f);

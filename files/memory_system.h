@@ -109,6 +109,7 @@ class MemorySystem final : public System {
   int Seek(int fd, std::int64_t position) override;
   int Truncate(int fd, std::int64_t size) override;
   int Sync(int fd) override;
+  int DataSync(int fd) override;
   int ClearNonBlocking(int fd) override;
   int SetAppend(int fd) override;
   int StatOpen(int fd, FileStatus* st) override;

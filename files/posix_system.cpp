@@ -66,6 +66,7 @@ class Posix final : public System {
     return ::ftruncate(fd, size) != 0 ? Errno() : 0;
   }
   int Sync(int fd) override { return ::fsync(fd) != 0 ? Errno() : 0; }
+  int DataSync(int fd) override { return ::fdatasync(fd) != 0 ? Errno() : 0; }
   int ClearNonBlocking(int fd) override {
     int fl = ::fcntl(fd, F_GETFL);
     if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return Errno();

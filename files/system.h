@@ -41,6 +41,8 @@ class System {
   virtual int Seek(int fd, std::int64_t position) = 0;
   virtual int Truncate(int fd, std::int64_t size) = 0;
   virtual int Sync(int fd) = 0;
+  // The file's data (and the size, when it changed) to disk, as fdatasync.
+  virtual int DataSync(int fd) = 0;
   // Turns off O_NONBLOCK of an open descriptor.
   virtual int ClearNonBlocking(int fd) = 0;
   // Turns on O_APPEND of an open descriptor.
