@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -172,6 +173,27 @@ int CheckReplaceable(const std::string& path, FileStatus* st, bool* exists) {
   *exists = true;
   if (!S_ISREG(st->mode) || st->nlink != 1 || IsReadOnly(*st)) return kAccessDenied;
   return kOk;
+}
+
+// The longest name a directory entry takes (NAME_MAX of Linux file
+// systems), in bytes.
+constexpr std::size_t kNameMax = 255;
+constexpr std::string_view kTemporaryEnd = ".XXXXXX";
+
+// The hidden temporary beside `target`: "." NAME ".XXXXXX" in the target's
+// directory, hidden, and on the same file system, so the rename is atomic.
+// NAME is cut where the whole name would pass the longest name a directory
+// takes, so the temporary can be made whenever the target's own name is
+// legal. The X's are completed when the file is made.
+std::string TemporaryName(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t room = kNameMax - 1 - kTemporaryEnd.size();
+  const std::size_t keep = std::min(target.size() - base, room);
+  std::string name;
+  name.reserve(base + 1 + keep + kTemporaryEnd.size());
+  name.append(target, 0, base).append(".").append(target, base, keep).append(kTemporaryEnd);
+  return name;
 }
 
 void SleepMs(int ms) { Sys().Pause(static_cast<std::int64_t>(ms) * 1000000); }
@@ -458,6 +480,15 @@ int File::Sync() {
   return kOk;
 }
 
+int File::DataSync() {
+  if (fd_ < 0) return kInvalidHandle;
+  if (int err = Sys().DataSync(fd_)) {
+    if (err == EINVAL || err == EROFS) return kOk;
+    return Or(err, kDiskWriteError);
+  }
+  return kOk;
+}
+
 int File::Close() {
   if (fd_ < 0) return kInvalidHandle;
   int fd = std::exchange(fd_, -1);
@@ -498,11 +529,12 @@ int File::Unlock(std::int64_t start, std::int64_t length) {
   return kOk;  // nothing was locked where locks are not supported
 }
 
-bool File::LockedElsewhere(std::int64_t start, std::int64_t length) const {
+bool File::LockedElsewhere(std::int64_t start, std::int64_t length, long* holder) const {
+  if (holder) *holder = -1;
   if (fd_ < 0) return false;
   bool conflict = false;
-  if (Sys().TestLock(fd_, true, F_WRLCK, start, length, &conflict) != 0 &&
-      Sys().TestLock(fd_, false, F_WRLCK, start, length, &conflict) != 0)
+  if (Sys().TestLock(fd_, true, F_WRLCK, start, length, &conflict, holder) != 0 &&
+      Sys().TestLock(fd_, false, F_WRLCK, start, length, &conflict, holder) != 0)
     return false;  // no locks here at all
   return conflict;
 }
@@ -589,13 +621,7 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   } else {
     target_mode_ = 0666 & ~Sys().CreationMask();
   }
-  // ".NAME.XXXXXX" in the target's directory: hidden, and on the same file
-  // system, so the rename is atomic. The name is completed in place.
-  const std::size_t slash = target_.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string name;
-  name.reserve(target_.size() + 8);
-  name.append(target_, 0, base).append(".").append(target_, base).append(".XXXXXX");
+  std::string name = TemporaryName(target_);
   // Signals wait until the new file is in the table RemoveTemporaries reads:
   // a signal between its creation and its entry would leave it behind.
   sigset_t all, old;
@@ -605,13 +631,50 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   int err = Sys().CreateTemporary(name.data(), &fd);
   if (err == 0) slot_ = TakeTemporarySlot(name);
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (err != 0) return DosErrorFromErrno(err);
+  if (err != 0) {
+    // No new file may be made in the directory, yet the file itself may be
+    // writable (a group-writable bulletin in a directory of another owner):
+    // then it is emptied and written where it stands.
+    if (exists && (err == EACCES || err == EPERM) && OpenInPlace(st, &fd) == kOk) {
+      in_place_ = true;
+      if (file->is_open()) file->Close();
+      return file->Adopt(fd, target_);
+    }
+    return DosErrorFromErrno(err);
+  }
   temp_ = std::move(name);
   if (file->is_open()) file->Close();
   return file->Adopt(fd, temp_);
 }
 
+int Replacement::OpenInPlace(const FileStatus& seen, int* fd_out) {
+  int fd = -1;
+  if (int e = OpenChecked(target_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd)) return e;
+  // Still the regular file of one name that was checked, not one put there
+  // since.
+  FileStatus now;
+  int err = Sys().StatOpen(fd, &now);
+  if (err == 0 && (!S_ISREG(now.mode) || now.nlink != 1 || now.device != seen.device ||
+                   now.inode != seen.inode))
+    err = EACCES;
+  if (err == 0) err = Sys().ClearNonBlocking(fd);
+  if (err == 0) err = Sys().Truncate(fd, 0);
+  if (err != 0) {
+    Sys().Close(fd);
+    return Or(err, kAccessDenied);
+  }
+  *fd_out = fd;
+  return kOk;
+}
+
 int Replacement::Commit(File* file) {
+  if (in_place_) {
+    in_place_ = false;
+    if (!file->is_open()) return kInvalidHandle;
+    int e = file->Sync();
+    int c = file->Close();
+    return e ? e : c;
+  }
   if (temp_.empty() || !file->is_open()) return kInvalidHandle;
   int fd = file->fd();
   int e = kOk;
@@ -640,6 +703,7 @@ int Replacement::Commit(File* file) {
 
 void Replacement::Abandon(File* file) {
   if (file->is_open()) file->Close();
+  in_place_ = false;
   if (temp_.empty()) return;
   Sys().Unlink(temp_.c_str());
   ReleaseTemporarySlot(slot_);
@@ -698,6 +762,20 @@ int RemoveAny(std::string_view dos_path) {
   if (int err = Sys().StatPath(r.path.c_str(), false, &st))
     return err == ENOENT ? kOk : DosErrorFromErrno(err);
   int err = S_ISDIR(st.mode) ? Sys().RemoveDirectory(r.path.c_str()) : Sys().Unlink(r.path.c_str());
+  if (err != 0 && err != ENOENT) return DosErrorFromErrno(err);
+  return kOk;
+}
+
+int ClearForCreate(std::string_view dos_path) {
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error == kFileNotFound) return kOk;
+  if (r.error) return r.error;
+  FileStatus st;
+  if (int err = Sys().StatPath(r.path.c_str(), false, &st))
+    return err == ENOENT ? kOk : DosErrorFromErrno(err);
+  if (S_ISDIR(st.mode)) return kAccessDenied;
+  if (S_ISREG(st.mode) && st.nlink == 1 && IsReadOnly(st)) return kAccessDenied;
+  int err = Sys().Unlink(r.path.c_str());
   if (err != 0 && err != ENOENT) return DosErrorFromErrno(err);
   return kOk;
 }

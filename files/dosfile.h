@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/system.h"
+
 namespace files {
 
 enum DosError : int {
@@ -103,8 +105,9 @@ class File {
   // Record access: record n of `size` bytes starts at byte n * size.
   int ReadRecord(std::int64_t n, void* buffer, std::size_t size);
   int WriteRecord(std::int64_t n, const void* buffer, std::size_t size);
-  int Sync();   // data to disk (fsync)
-  int Close();  // reports the close's own error
+  int Sync();      // data and metadata to disk (fsync)
+  int DataSync();  // data to disk (fdatasync): what an in-place save needs
+  int Close();     // reports the close's own error
 
   // Byte-range locks owned by this open file (open-file-description locks,
   // which also conflict with other programs' record locks). `length` 0 means
@@ -114,8 +117,10 @@ class File {
   int Lock(std::int64_t start, std::int64_t length, LockKind kind);
   int Unlock(std::int64_t start, std::int64_t length);
   // True when another open file holds a lock that conflicts with an
-  // exclusive lock of these bytes. Takes nothing and never waits.
-  bool LockedElsewhere(std::int64_t start, std::int64_t length) const;
+  // exclusive lock of these bytes. Takes nothing and never waits. When
+  // given, `*holder` receives the process holding it, or -1 when the
+  // system does not say.
+  bool LockedElsewhere(std::int64_t start, std::int64_t length, long* holder = nullptr) const;
   // Waits while the file stays at `size` bytes, for up to `milliseconds`,
   // for a file another program may be appending to; `*grew` tells whether
   // it grew in that time.
@@ -146,7 +151,9 @@ class File {
 // a failure before the commit leaves the old file as it was. The new file
 // keeps the replaced file's owner, group and permission bits. A target that
 // is a link, a directory or anything but a regular file is refused with 5,
-// and so is a read-only one.
+// and so is a read-only one. Where no new file may be made in the directory
+// but the target is a regular file of one name that may be written, the
+// target itself is emptied and written, and the commit flushes it.
 class Replacement {
  public:
   Replacement() = default;
@@ -165,9 +172,14 @@ class Replacement {
   const std::string& target() const { return target_; }  // the POSIX path
 
  private:
+  // Opens the target itself for writing and empties it, when it is still
+  // the regular file of one name `seen` describes.
+  int OpenInPlace(const FileStatus& seen, int* fd);
+
   std::string target_;
   std::string temp_;
   bool replaces_ = false;  // the target exists
+  bool in_place_ = false;  // the target itself is being written
   unsigned target_uid_ = 0, target_gid_ = 0, target_mode_ = 0;
   int slot_ = -1;  // in the table RemoveTemporaries reads
 };
@@ -188,6 +200,13 @@ int Erase(std::string_view dos_path);
 // Removes whatever stands under the name (a file of any kind, a link itself,
 // an empty directory) without following links; 0 also when nothing is there.
 int RemoveAny(std::string_view dos_path);
+// Makes way for a file to be created under the name as DOS would create
+// it: what a create must never open is removed without being followed (a
+// symbolic link, a file with a second hard link, a FIFO, a device, a
+// socket), and so is a writable regular file, which a create would empty.
+// A read-only file or a directory gives 5 and stays. 0 also when nothing is
+// there.
+int ClearForCreate(std::string_view dos_path);
 // Flushes the directory holding the named file, so renames survive a crash.
 int SyncDirectoryOf(std::string_view dos_path);
 

@@ -109,14 +109,30 @@ std::string PrintableName(std::string_view text) {
     for (std::size_t i = 0; i < take; ++i) {
       const auto byte = static_cast<std::uint8_t>(text[i]);
       switch (byte) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\v': out += "\\v"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default: AppendOctal(out, byte); break;
+        case '\a':
+          out += "\\a";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\v':
+          out += "\\v";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        default:
+          AppendOctal(out, byte);
+          break;
       }
     }
     text.remove_prefix(take);

@@ -13,8 +13,8 @@
 #include "datetime/datetime.h"
 #include "files/dosfile.h"
 #include "files/errors.h"
-#include "msgrender/backend.h"
 #include "msgrender/canvas.h"
+#include "msgrender/render_backend.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"
 #include "viewer/viewer.h"
@@ -236,8 +236,8 @@ Format ChosenFormat(const Options& options) {
 
 namespace {
 
-int InterpretOn(const std::string& name, int rows, bool grows, RowCapture* capture) {
-  console::StartOn(MakeRenderBackend(capture), rows, grows);
+int InterpretOn(const std::string& name, int rows, bool grows, Canvas* canvas) {
+  console::StartOn(MakeRenderBackend(canvas), rows, grows);
   console::SetExitHook(ThrowExit);
   try {
     viewer::ResetFormatting();
@@ -248,11 +248,6 @@ int InterpretOn(const std::string& name, int rows, bool grows, RowCapture* captu
     return e.code;
   }
   return 0;
-}
-
-void WriteScreen(Writer& writer) {
-  const console::Screen& screen = console::ScreenModel();
-  for (int r = 1; r <= screen.rows_used(); ++r) writer.Row(&screen.at(1, r));
 }
 
 // The display file's size, for the output's room; 0 when unknown.
@@ -278,25 +273,20 @@ std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::s
   return MakeAnsiWriter(AnsiOptions{options.ice, SauceDate()});
 }
 
-int Interpret(const std::string& name, int rows, Writer& writer) {
+int Interpret(const std::string& name, int rows, bool ice, Writer& writer) {
   if (rows > 0) {
+    // A screen of its own size: every one of its rows, blanks in their
+    // colours included.
     const int e = InterpretOn(name, rows, false, nullptr);
-    if (e == 0) WriteScreen(writer);
-    return e;
-  }
-  RowCapture capture(writer);
-  const int e = InterpretOn(name, kWindowRows, false, &capture);
-  if (e != 0) return e;
-  if (!capture.lost()) {
-    capture.Finish(console::ScreenModel());
+    if (e != 0) return e;
+    const console::Screen& screen = console::ScreenModel();
+    for (int r = 1; r <= screen.rows(); ++r) writer.Row(&screen.at(1, r));
     return 0;
   }
-  // A write scrolled a row out of the window unseen: the whole canvas in
-  // the model instead.
-  writer.Restart();
-  const int again = InterpretOn(name, console::kRows, true, nullptr);
-  if (again == 0) WriteScreen(writer);
-  return again;
+  Canvas canvas(writer, ice);
+  const int e = InterpretOn(name, console::kRows, true, &canvas);
+  if (e == 0) canvas.Finish(console::ScreenModel());
+  return e;
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -341,7 +331,7 @@ int Main(const std::vector<std::string>& args) {
     const std::string stem = Stem(name);
     std::unique_ptr<Writer> writer = MakeWriter(format, options, stem);
     writer->Reserve(2 * FileSize(name) + 4096);
-    if (int e = Interpret(name, options.rows, *writer); e != 0) {
+    if (int e = Interpret(name, options.rows, options.ice, *writer); e != 0) {
       failed(e);
       continue;
     }

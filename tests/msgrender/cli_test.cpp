@@ -161,8 +161,8 @@ TEST(MsgRenderCanvas, TallFilesKeepEveryRow) {
       {"clear-screen far down", Lines(1, 2500) + "~SC" + Lines(1, 10), Numbered(1, 10)},
       {"carriage return code on the last row", Lines(1, 1500) + "abc~SR",
        Numbered(1, 1500) + "abc\n"},
-      {"a blank row on a background at the end", Lines(1, 2000) + "`1F   \r\n",
-       Numbered(1, 2000) + "   \n"},
+      {"a blank row on a background, and the blue row its line end brings in",
+       Lines(1, 2000) + "`1F   \r\n", Numbered(1, 2000) + "   \n" + std::string(80, ' ') + "\n"},
       {"one run of line feeds longer than the window", "a" + std::string(3000, '\n') + "b",
        "a\n" + std::string(2999, '\n') + " b\n"},
   };
