@@ -848,4 +848,44 @@ TEST(SysopkitPack, DryRunCountsAndChangesNothing) {
       "sysopkit: --note takes removed or always, not 'never' (sysopkit help shows the usage)\n");
 }
 
+// The installed completion, sourced into bash and asked as the shell asks.
+TEST(SysopkitShell, BashCompletesCommandsFlagsAndOptions) {
+  struct Case {
+    std::string line;  // the words typed, the last one being completed
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"sysopkit us", "users"},
+      {"sysopkit -C /tmp me", "messages"},
+      {"sysopkit users fl", "flags"},
+      {"sysopkit users flags 3 +loc", "+locked-out"},
+      {"sysopkit users flags 3 -alert", "-alert-sysop-on-logon"},
+      {"sysopkit config set bbs", "bbs-name="},
+      {"sysopkit pack --note=al", "--note=always"},
+      {"sysopkit help ch", "check"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RunResult r = Shell(dir, std::string("source ") + COMPLETION + "; COMP_WORDS=(" + c.line +
+                                 "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _sysopkit; "
+                                 "printf '%s\\n' \"${COMPREPLY[@]}\"");
+    EXPECT_EQ(r.out, c.expected + "\n") << r.err;
+  }
+}
+
+// Headings are bold on a terminal, never in a pipe or with NO_COLOR.
+TEST(SysopkitShell, ColourOnlyOnATerminalWithoutNoColor) {
+  if (Shell(TempDir{}, "command -v script").exit_code != 0) GTEST_SKIP() << "no script(1)";
+  TempDir dir;
+  WriteBoard(dir, false);
+  const std::string run = std::string("'") + SYSOPKIT + "' lastcaller";
+  RunResult tty = Shell(dir, "env -u NO_COLOR script -qec \"" + run + "\" /dev/null");
+  EXPECT_NE(tty.out.find("\x1b[1mField"), std::string::npos) << tty.out;
+  RunResult no_colour = Shell(dir, "NO_COLOR=1 script -qec \"" + run + "\" /dev/null");
+  EXPECT_EQ(no_colour.out.find('\x1b'), std::string::npos) << no_colour.out;
+  RunResult piped = Shell(dir, run + " | cat");
+  EXPECT_EQ(piped.out.rfind("Field", 0), 0u) << piped.out;
+}
+
 }  // namespace
