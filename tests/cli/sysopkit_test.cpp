@@ -501,6 +501,43 @@ TEST(SysopkitEdits, UsersFlagsKeepsWhatAnotherWriterChangesMeanwhile) {
   EXPECT_EQ(now.substr(2 * kUserSize), FixtureUsers(false).substr(2 * kUserSize));
 }
 
+// The host rewrites the phone number and its own bytes over and over while
+// config set stores new names: each keeps what the other wrote.
+TEST(SysopkitEdits, ConfigSetKeepsWhatAnotherWriterChangesMeanwhile) {
+  TempDir dir;
+  WriteFile(dir / "Config.tg", FixtureConfig());
+  const std::string path = dir / "Config.tg";
+  const std::string host = Junk(kConfigSize, 77);
+  constexpr std::size_t kPhoneAt = 1085, kHostAt = 1200;
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    char c;
+    while (::read(stop[0], &c, 1) != 0) {
+      ::pwrite(fd, host.data() + kPhoneAt, 21, kPhoneAt);
+      ::pwrite(fd, host.data() + kHostAt, kConfigSize - kHostAt, kHostAt);
+    }
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  for (int round = 0; round < 10; ++round) {
+    RunResult r = Sysopkit(dir, {"config", "set", "bbs-name=Round " + std::to_string(round)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  ::close(stop[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  const std::string now = ReadFile(path);
+  EXPECT_EQ(now.substr(kBbsNameAt, 8), "\x07Round 9");
+  EXPECT_EQ(now.substr(kPhoneAt, 21), host.substr(kPhoneAt, 21));
+  EXPECT_EQ(now.substr(kHostAt), host.substr(kHostAt));
+  EXPECT_EQ(now.substr(0, kBbsNameAt), FixtureConfig().substr(0, kBbsNameAt));
+}
+
 TEST(SysopkitEdits, ALockHeldElsewhereFailsWith33AndWritesNothing) {
   struct Case {
     std::string file;
