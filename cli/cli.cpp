@@ -14,7 +14,7 @@
 #include "cli/help.h"
 #include "console/console.h"
 #include "datetime/datetime.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
 
 namespace cli {
 namespace {

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +14,8 @@
 #include "console/console.h"
 #include "console/facade_state.h"
 #include "console/settings.h"
+#include "files/doserror.h"
+#include "files/dospath.h"
 
 extern char** environ;
 
@@ -141,28 +142,6 @@ void WriteStderr(const std::string& line) {
 
 // --- Failures -----------------------------------------------------------------
 
-struct ErrorWords {
-  int code;
-  const char* words;
-};
-constexpr std::array<ErrorWords, 9> kErrorWords = {{
-    {2, "file not found"},
-    {3, "path not found"},
-    {4, "too many open files"},
-    {5, "access denied"},
-    {6, "invalid file handle"},
-    {15, "invalid drive"},
-    {33, "lock violation"},
-    {100, "disk read error"},
-    {101, "disk write error"},
-}};
-
-const char* Words(int code) {
-  for (const ErrorWords& e : kErrorWords)
-    if (e.code == code) return e.words;
-  return "file error";
-}
-
 // What the program was doing, for the plain line: "cannot open" and so on.
 std::string Doing(std::string_view op) {
   if (op == "size" || op == "size of") return "cannot get the size of";
@@ -183,12 +162,7 @@ std::string CurrentDirectory() {
 // A DOS name as a full path: the drive prefix dropped, backslashes as
 // slashes, a relative name joined to the current directory.
 std::string FullPath(std::string_view name) {
-  std::string p(name);
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-    p.erase(0, 2);
-  for (char& c : p)
-    if (c == '\\') c = '/';
+  std::string p = files::PosixForm(name);
   if (!p.empty() && p[0] == '/') return p;
   std::string dir = CurrentDirectory();
   if (dir.empty() || dir.back() != '/') dir += '/';
@@ -219,7 +193,7 @@ std::string FullPaths(std::string_view op, std::string_view names) {
       plain += Doing(op) + " " + FullPaths(op, name);
     }
     plain += ": ";
-    plain += Words(code);
+    plain += files::DosErrorWords(code);
     plain += " (DOS error " + std::to_string(code) + ")\n";
     WriteStderr(plain);
   }

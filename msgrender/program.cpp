@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/help.h"
 #include "datetime/datetime.h"
-#include "files/dosfile.h"
+#include "files/file.h"
 #include "msgrender/backend.h"
 #include "msgrender/canvas.h"
 #include "viewer/macrocodes.h"

@@ -9,6 +9,8 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/ascii.h"
+#include "files/dospath.h"
+#include "files/names.h"
 #include "files/record.h"
 
 namespace shortmsgpack {

@@ -1,7 +1,5 @@
 // DOS file semantics: names without regard to case, backslash paths, error
 // numbers, the read-only attribute and the rename that never replaces.
-#include "files/dosfile.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +11,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "files/dospath.h"
+#include "files/file.h"
+#include "files/locks.h"
+#include "files/names.h"
 #include "files/record.h"
 #include "files/textio.h"
 #include "tests/support/run.h"

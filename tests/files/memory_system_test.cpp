@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/names.h"
+#include "files/replacement.h"
 #include "files/textio.h"
 
 namespace files {
