@@ -134,7 +134,7 @@ int File::OpenReadWrite(std::string_view dos_path) {
   return Adopt(fd, std::move(r.path));
 }
 
-int File::Create(std::string_view dos_path) {
+int File::CreateInPlace(std::string_view dos_path) {
   if (fd_ >= 0) Close();
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error == kPathNotFound) return r.error;

@@ -38,10 +38,12 @@ class File {
   int OpenRead(std::string_view dos_path);  // existing regular file, read only
   // Existing regular file with no other name; read-only attribute gives 5.
   int OpenReadWrite(std::string_view dos_path);
-  // Creates the file, or empties it when it exists (in any case of its name).
-  // A read-only existing file gives 5 and is left as it was, and so does a
-  // name that is a link or anything but a regular file of one name.
-  int Create(std::string_view dos_path);
+  // Creates the file, or empties the existing one (in any case of its name)
+  // and writes it in place: a reader may see it empty or half written. A
+  // read-only existing file gives 5 and is left as it was, and so does a
+  // name that is a link or anything but a regular file of one name. A file
+  // that must appear whole is written through a Replacement instead.
+  int CreateInPlace(std::string_view dos_path);
   // Creates a new file; a name that exists in any case, whatever it is, gives
   // 5. Never follows a link.
   int CreateExclusive(std::string_view dos_path);

@@ -118,7 +118,7 @@ std::string SauceDate() {
 // Writes the bytes to a file, or says why it could not: 0 or the DOS error.
 int WriteFile(const std::string& path, std::string_view bytes) {
   files::File out;
-  if (int e = out.Create(path); e != 0) {
+  if (int e = out.CreateInPlace(path); e != 0) {
     Say("Runtime error " + std::to_string(e) + " at create " + path + ".");
     return e;
   }

@@ -90,7 +90,7 @@ TEST_F(MemoryFiles, HostileNamesAreRefusedAndLeftAsTheyAre) {
         got = f.OpenReadWrite("/board/Users.Dat");
         break;
       case kCreate:
-        got = f.Create("/board/users.dat");
+        got = f.CreateInPlace("/board/users.dat");
         break;
       case kReplace:
         got = r.Begin("/board/users.dat", &f);
@@ -131,7 +131,7 @@ TEST_F(MemoryFiles, AFailedCallGivesItsErrorToTheCaller) {
          if (int e = f.OpenReadWrite("data.dat")) return e;
          return f.Write("x", 1);
        }},
-      {Call::kTruncate, [] { return File().Create("data.dat"); }},
+      {Call::kTruncate, [] { return File().CreateInPlace("data.dat"); }},
       {Call::kSync,
        [] {
          File f;
