@@ -4,6 +4,5 @@
 namespace cli {
 
 int Pack(Words) { return UsageError("unknown command 'pack'"); }
-int Check(Words) { return UsageError("unknown command 'check'"); }
 
 }  // namespace cli

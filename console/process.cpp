@@ -14,8 +14,8 @@
 #include "console/console.h"
 #include "console/facade_state.h"
 #include "console/settings.h"
-#include "files/doserror.h"
-#include "files/dospath.h"
+#include "console/tty.h"
+#include "files/errors.h"
 
 extern char** environ;
 
@@ -142,61 +142,21 @@ void WriteStderr(const std::string& line) {
 
 // --- Failures -----------------------------------------------------------------
 
-// What the program was doing, for the plain line: "cannot open" and so on.
-std::string Doing(std::string_view op) {
-  if (op == "size" || op == "size of") return "cannot get the size of";
-  if (op == "flush directory of") return "cannot flush the directory of";
-  return "cannot " + std::string(op);
+// The plain line for standard error, when it is not the screen that shows
+// the runtime error already.
+void ReportOnStderr(int code, std::string_view op, std::string_view name, std::string_view why) {
+  if (TheBackend().StderrIsScreen()) return;
+  WriteStderr(files::FailureLine(ProgramName(), op, name, code, why));
 }
 
-std::string CurrentDirectory() {
-  std::string dir(256, '\0');
-  while (::getcwd(dir.data(), dir.size()) == nullptr) {
-    if (errno != ERANGE) return ".";
-    dir.resize(dir.size() * 2);
-  }
-  dir.resize(std::char_traits<char>::length(dir.c_str()));
-  return dir;
-}
-
-// A DOS name as a full path: the drive prefix dropped, backslashes as
-// slashes, a relative name joined to the current directory.
-std::string FullPath(std::string_view name) {
-  std::string p = files::PosixForm(name);
-  if (!p.empty() && p[0] == '/') return p;
-  std::string dir = CurrentDirectory();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + p;
-}
-
-// "NAME" or, for a rename, "OLD to NEW", each name as a full path.
-std::string FullPaths(std::string_view op, std::string_view names) {
-  constexpr std::string_view kTo = " to ";
-  std::size_t to = names.find(kTo);
-  if (op != "rename" || to == std::string_view::npos) return FullPath(names);
-  return FullPath(names.substr(0, to)) + " to " + FullPath(names.substr(to + kTo.size()));
-}
-
-[[noreturn]] void Fail(int code, std::string_view op, std::string_view name,
-                       std::string_view place) {
+[[noreturn]] void Fail(int code, std::string_view op, std::string_view name, std::string_view place,
+                       std::string_view why = {}) {
   std::string line = "Runtime error " + std::to_string(code) + " at ";
   line += place;
   line += ".";
   g_screen.Write(line);
   g_screen.Write("\r\n");
-  if (!TheBackend().StderrIsScreen()) {
-    std::string plain = ProgramName() + ": ";
-    if (name.empty()) {
-      plain += op;
-      plain += " failed";
-    } else {
-      plain += Doing(op) + " " + FullPaths(op, name);
-    }
-    plain += ": ";
-    plain += files::DosErrorWords(code);
-    plain += " (DOS error " + std::to_string(code) + ")\n";
-    WriteStderr(plain);
-  }
+  ReportOnStderr(code, op, name, why);
   Exit(code);
 }
 
@@ -207,11 +167,22 @@ void Init(int argc, char** argv, KeyUse keys) {
   if (argc > 0) g_program_name = BaseName(argv[0]);
   const Settings& s = GetSettings();
   std::unique_ptr<Backend> backend;
-  if (s.console != ConsoleKind::kHeadless) {
+  // Output piped to another program (`msgshow x | less`): the screen is not
+  // text for it, and two programs sharing the keyboard would fight over the
+  // terminal's mode. The terminal is left alone; a program that only writes
+  // files does its job headless.
+  const bool piped = s.console == ConsoleKind::kAuto && StandardOutputIsPipe();
+  if (piped && keys == KeyUse::kNeedsKeys) {
+    WriteStderr(files::PrintableName(ProgramName()) +
+                ": draws its screen on the terminal, not on the pipe that is standard output; "
+                "for text on standard output use msgrender (msgrender FILE | less -R)\n");
+    std::exit(kPipedOutputExitCode);
+  }
+  if (s.console != ConsoleKind::kHeadless && !piped) {
     std::string missing;
     backend = MakeTerminalBackend(&facade::g_break, &missing);
     if (!backend && keys == KeyUse::kNeedsKeys) {
-      WriteStderr(ProgramName() + ": " + missing +
+      WriteStderr(files::PrintableName(ProgramName()) + ": " + missing +
                   "; to run without a terminal, set SYSOPKIT_CONSOLE=headless and give the keys in "
                   "SYSOPKIT_KEYS\n");
       std::exit(kNoTerminalExitCode);
@@ -258,13 +229,21 @@ void RunError(int code, std::string_view place) {
 }
 
 void CheckFailed(int code, std::string_view op, std::string_view name) {
+  FailedBecause(code, op, name, {});
+}
+
+void FailedBecause(int code, std::string_view op, std::string_view name, std::string_view why) {
   // A wait given up for Ctrl-Break, or any failure while one is pending,
   // ends as Ctrl-Break, which the next console write acts on.
   if (BreakPending()) Write(std::string_view{});
   std::string place(op);
   place += ' ';
   place += name;
-  Fail(code, op, name, place);
+  Fail(code, op, name, place, why);
+}
+
+void ReportFailure(int code, std::string_view op, std::string_view name) {
+  ReportOnStderr(code, op, name, {});
 }
 
 void Exit(int code) {

@@ -162,6 +162,7 @@ void Screen::Clear() {
   rows_used_ = 0;
   column_ = 1;
   row_ = 1;
+  ++clears_;
   SyncRow();
 }
 
@@ -171,6 +172,21 @@ void Screen::ClearToEndOfRow() {
   FillCells(&cells_[start], count, Cell{' ', attr_});
   std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(start), count, std::uint8_t{1});
   MarkRow();
+}
+
+void Screen::DropTopRows(int count) {
+  count = std::min(count, row_ - 1);
+  if (!grows_ || count <= 0) return;
+  // A growing canvas keeps its ring at top_ == 0 (GrowTo), so the top rows
+  // are the first cells.
+  const auto cells = static_cast<std::ptrdiff_t>(count) * kColumns;
+  cells_.erase(cells_.begin(), cells_.begin() + cells);
+  dirty_.erase(dirty_.begin(), dirty_.begin() + cells);
+  row_dirty_.erase(row_dirty_.begin(), row_dirty_.begin() + count);
+  rows_ -= count;
+  row_ -= count;
+  rows_used_ = std::max(0, rows_used_ - count);
+  SyncRow();
 }
 
 void Screen::MoveTo(int column, int row) {

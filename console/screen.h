@@ -72,6 +72,11 @@ class Screen {
   // The lowest row holding a cell written or cleared since the last Clear
   // (or since construction); 0 when there is none.
   int rows_used() const { return rows_used_; }
+  // A growing canvas forgets its top `count` rows, all above the cursor's
+  // (at most the cursor's row minus 1): the rows below move up, the cursor
+  // with them. What keeps a tall rendering's model small once the rows it
+  // drops have been handed on. Does nothing on a screen that scrolls.
+  void DropTopRows(int count);
 
   std::uint8_t attr() const { return attr_; }
   void set_attr(std::uint8_t attr) { attr_ = attr; }
@@ -102,6 +107,9 @@ class Screen {
 
   // Bells rung since start; a renderer rings the terminal for each new one.
   std::uint64_t bells() const { return bells_; }
+  // Clears since start; a renderer that shows the screen in a larger window
+  // blanks the rest of the window for each new one.
+  std::uint64_t clears() const { return clears_; }
 
   // Whole-screen dumps for tests and snapshots: rows() rows of 80 glyphs as
   // UTF-8 (code page 437), and rows() rows of 80 two-digit hex attributes.
@@ -151,6 +159,7 @@ class Screen {
   bool any_dirty_ = false;
   int pending_scrolls_ = 0;
   std::uint64_t bells_ = 0;
+  std::uint64_t clears_ = 0;
 };
 
 }  // namespace console

@@ -37,11 +37,11 @@ int DosErrorFromErrno(int err, int otherwise) {
 
 namespace {
 
-struct ErrorWords {
+struct Words {
   int code;
-  const char* words;
+  std::string_view words;
 };
-constexpr ErrorWords kErrorWords[] = {
+constexpr Words kWords[] = {
     {kFileNotFound, "file not found"},          {kPathNotFound, "path not found"},
     {kTooManyOpenFiles, "too many open files"}, {kAccessDenied, "access denied"},
     {kInvalidHandle, "invalid file handle"},    {kInvalidDrive, "invalid drive"},
@@ -51,9 +51,9 @@ constexpr ErrorWords kErrorWords[] = {
 
 }  // namespace
 
-const char* DosErrorWords(int code) {
-  for (const ErrorWords& e : kErrorWords)
-    if (e.code == code) return e.words;
+std::string_view ErrorWords(int code) {
+  for (const Words& w : kWords)
+    if (w.code == code) return w.words;
   return "file error";
 }
 

@@ -3,6 +3,8 @@
 // failure line gives for each.
 #pragma once
 
+#include <string_view>
+
 namespace files {
 
 enum DosError : int {
@@ -30,8 +32,8 @@ inline constexpr int kCancelled = 255;
 // write, a flush or a close.
 int DosErrorFromErrno(int err, int otherwise = kAccessDenied);
 
-// The words for a DOS error number ("file not found"), "file error" for a
-// number without its own.
-const char* DosErrorWords(int code);
+// The DOS error in words: "file not found" for 2; "file error" for a number
+// without words of its own.
+std::string_view ErrorWords(int code);
 
 }  // namespace files

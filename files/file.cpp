@@ -20,24 +20,13 @@ System& Sys() { return CurrentSystem(); }
 // An interrupted call is tried again unless the cancel check says stop.
 bool Retry(int err) { return err == EINTR && !WaitCancelled(); }
 
-int OpenChecked(const std::string& path, int flags, unsigned mode, int* fd_out) {
-  int fd = -1;
-  int err;
-  do {
-    err = Sys().Open(path.c_str(), flags | O_CLOEXEC, mode, &fd);
-  } while (err != 0 && Retry(err));
-  if (err != 0) return DosErrorFromErrno(err);
-  *fd_out = fd;
-  return kOk;
-}
-
 // Opened without blocking (a FIFO would wait for a writer), then checked to
 // be a regular file before the descriptor goes back to blocking mode.
 // `only_name` also refuses links: the name must be the file's only one.
 int OpenRegular(const std::string& path, int flags, bool only_name, int* fd_out) {
   if (only_name) flags |= O_NOFOLLOW;
   int fd = -1;
-  int e = OpenChecked(path, flags | O_NONBLOCK, 0, &fd);
+  int e = OpenPosix(path, flags | O_NONBLOCK, 0, &fd);
   if (e == kPathNotFound && only_name) {
     // O_NOFOLLOW on a symbolic link: refused, not missing.
     FileStatus lst;
@@ -66,6 +55,17 @@ int OpenRegular(const std::string& path, int flags, bool only_name, int* fd_out)
 }
 
 }  // namespace
+
+int OpenPosix(const std::string& path, int flags, unsigned mode, int* fd_out) {
+  int fd = -1;
+  int err;
+  do {
+    err = Sys().Open(path.c_str(), flags | O_CLOEXEC, mode, &fd);
+  } while (err != 0 && Retry(err));
+  if (err != 0) return DosErrorFromErrno(err);
+  *fd_out = fd;
+  return kOk;
+}
 
 bool IsReadOnly(const FileStatus& st) { return (st.mode & 0222) == 0; }
 
@@ -142,7 +142,7 @@ int File::CreateInPlace(std::string_view dos_path) {
   bool exists = false;
   if (int e = CheckReplaceable(r.path, &st, &exists)) return e;
   int fd = -1;
-  if (int e = OpenChecked(r.path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666, &fd)) {
+  if (int e = OpenPosix(r.path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666, &fd)) {
     return e == kPathNotFound ? kAccessDenied : e;  // a link put there since the check
   }
   FileStatus now;
@@ -163,7 +163,7 @@ int File::CreateExclusive(std::string_view dos_path) {
   if (r.error == kOk) return kAccessDenied;  // a name of any case is there
   if (r.error != kFileNotFound) return r.error;
   int fd = -1;
-  if (int e = OpenChecked(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, &fd)) return e;
+  if (int e = OpenPosix(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, &fd)) return e;
   return Adopt(fd, std::move(r.path));
 }
 
@@ -245,6 +245,15 @@ int File::Sync() {
   if (fd_ < 0) return kInvalidHandle;
   if (int err = Sys().Sync(fd_)) {
     // Devices and special files cannot be synced; that is not a failure.
+    if (err == EINVAL || err == EROFS) return kOk;
+    return DosErrorFromErrno(err, kDiskWriteError);
+  }
+  return kOk;
+}
+
+int File::DataSync() {
+  if (fd_ < 0) return kInvalidHandle;
+  if (int err = Sys().DataSync(fd_)) {
     if (err == EINVAL || err == EROFS) return kOk;
     return DosErrorFromErrno(err, kDiskWriteError);
   }

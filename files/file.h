@@ -64,8 +64,9 @@ class File {
   // Record access: record n of `size` bytes starts at byte n * size.
   int ReadRecord(std::int64_t n, void* buffer, std::size_t size);
   int WriteRecord(std::int64_t n, const void* buffer, std::size_t size);
-  int Sync();   // data to disk (fsync)
-  int Close();  // reports the close's own error
+  int Sync();      // data and metadata to disk (fsync)
+  int DataSync();  // data to disk (fdatasync): what an in-place save needs
+  int Close();     // reports the close's own error
 
   // Byte-range locks and waits, in files/locks.cpp. Locks are owned by this
   // open file (open-file-description locks, which also conflict with other
@@ -76,8 +77,10 @@ class File {
   int Lock(std::int64_t start, std::int64_t length, LockKind kind);
   int Unlock(std::int64_t start, std::int64_t length);
   // True when another open file holds a lock that conflicts with an
-  // exclusive lock of these bytes. Takes nothing and never waits.
-  bool LockedElsewhere(std::int64_t start, std::int64_t length) const;
+  // exclusive lock of these bytes. Takes nothing and never waits. When
+  // given, `*holder` receives the process holding it, or -1 when the
+  // system does not say.
+  bool LockedElsewhere(std::int64_t start, std::int64_t length, long* holder = nullptr) const;
   // Waits while the file stays at `size` bytes, for up to `milliseconds`,
   // for a file another program may be appending to; `*grew` tells whether
   // it grew in that time.
@@ -102,6 +105,10 @@ class File {
   std::int64_t position_ = 0;
   std::string path_;
 };
+
+// Opens a POSIX path (O_CLOEXEC added), trying an interrupted open again
+// unless the cancel check says stop; `*fd` receives the descriptor.
+int OpenPosix(const std::string& path, int flags, unsigned mode, int* fd);
 
 // The read-only attribute: no write permission bit at all. Root's ability
 // to write anyway does not count.

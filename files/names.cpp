@@ -99,6 +99,20 @@ int RemoveAny(std::string_view dos_path) {
   return kOk;
 }
 
+int ClearForCreate(std::string_view dos_path) {
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error == kFileNotFound) return kOk;
+  if (r.error) return r.error;
+  FileStatus st;
+  if (int err = Sys().StatPath(r.path.c_str(), false, &st))
+    return err == ENOENT ? kOk : DosErrorFromErrno(err);
+  if (S_ISDIR(st.mode)) return kAccessDenied;
+  if (S_ISREG(st.mode) && st.nlink == 1 && IsReadOnly(st)) return kAccessDenied;
+  int err = Sys().Unlink(r.path.c_str());
+  if (err != 0 && err != ENOENT) return DosErrorFromErrno(err);
+  return kOk;
+}
+
 int Erase(std::string_view dos_path) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error) return r.error;

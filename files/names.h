@@ -24,6 +24,13 @@ int Erase(std::string_view dos_path);
 // Removes whatever stands under the name (a file of any kind, a link itself,
 // an empty directory) without following links; 0 also when nothing is there.
 int RemoveAny(std::string_view dos_path);
+// Makes way for a file to be created under the name as DOS would create
+// it: what a create must never open is removed without being followed (a
+// symbolic link, a file with a second hard link, a FIFO, a device, a
+// socket), and so is a writable regular file, which a create would empty.
+// A read-only file or a directory gives 5 and stays. 0 also when nothing is
+// there.
+int ClearForCreate(std::string_view dos_path);
 // Flushes the directory holding the named file, so renames survive a crash.
 int SyncDirectoryOf(std::string_view dos_path);
 // The same for a POSIX path the layer has already resolved.

@@ -2,8 +2,10 @@
 // operating system goes through the installed System.
 #include "files/replacement.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -39,6 +41,27 @@ void ReleaseTemporarySlot(int slot) {
   if (slot >= 0) g_temporary_used[slot] = 0;
 }
 
+// The longest name a directory entry takes (NAME_MAX of Linux file
+// systems), in bytes.
+constexpr std::size_t kNameMax = 255;
+constexpr std::string_view kTemporaryEnd = ".XXXXXX";
+
+// The hidden temporary beside `target`: "." NAME ".XXXXXX" in the target's
+// directory, hidden, and on the same file system, so the rename is atomic.
+// NAME is cut where the whole name would pass the longest name a directory
+// takes, so the temporary can be made whenever the target's own name is
+// legal. The X's are completed when the file is made.
+std::string TemporaryName(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t room = kNameMax - 1 - kTemporaryEnd.size();
+  const std::size_t keep = std::min(target.size() - base, room);
+  std::string name;
+  name.reserve(base + 1 + keep + kTemporaryEnd.size());
+  name.append(target, 0, base).append(".").append(target, base, keep).append(kTemporaryEnd);
+  return name;
+}
+
 }  // namespace
 
 void RemoveTemporaries() {
@@ -71,13 +94,7 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   } else {
     target_mode_ = 0666 & ~Sys().CreationMask();
   }
-  // ".NAME.XXXXXX" in the target's directory: hidden, and on the same file
-  // system, so the rename is atomic. The name is completed in place.
-  const std::size_t slash = target_.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string name;
-  name.reserve(target_.size() + 8);
-  name.append(target_, 0, base).append(".").append(target_, base).append(".XXXXXX");
+  std::string name = TemporaryName(target_);
   // Signals wait until the new file is in the table RemoveTemporaries reads:
   // a signal between its creation and its entry would leave it behind.
   sigset_t all, old;
@@ -87,13 +104,50 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   int err = Sys().CreateTemporary(name.data(), &fd);
   if (err == 0) slot_ = TakeTemporarySlot(name);
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (err != 0) return DosErrorFromErrno(err);
+  if (err != 0) {
+    // No new file may be made in the directory, yet the file itself may be
+    // writable (a group-writable bulletin in a directory of another owner):
+    // then it is emptied and written where it stands.
+    if (exists && (err == EACCES || err == EPERM) && OpenInPlace(st, &fd) == kOk) {
+      in_place_ = true;
+      if (file->is_open()) file->Close();
+      return file->Adopt(fd, target_);
+    }
+    return DosErrorFromErrno(err);
+  }
   temp_ = std::move(name);
   if (file->is_open()) file->Close();
   return file->Adopt(fd, temp_);
 }
 
+int Replacement::OpenInPlace(const FileStatus& seen, int* fd_out) {
+  int fd = -1;
+  if (int e = OpenPosix(target_, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd)) return e;
+  // Still the regular file of one name that was checked, not one put there
+  // since.
+  FileStatus now;
+  int err = Sys().StatOpen(fd, &now);
+  if (err == 0 && (!S_ISREG(now.mode) || now.nlink != 1 || now.device != seen.device ||
+                   now.inode != seen.inode))
+    err = EACCES;
+  if (err == 0) err = Sys().ClearNonBlocking(fd);
+  if (err == 0) err = Sys().Truncate(fd, 0);
+  if (err != 0) {
+    Sys().Close(fd);
+    return DosErrorFromErrno(err);
+  }
+  *fd_out = fd;
+  return kOk;
+}
+
 int Replacement::Commit(File* file) {
+  if (in_place_) {
+    in_place_ = false;
+    if (!file->is_open()) return kInvalidHandle;
+    int e = file->Sync();
+    int c = file->Close();
+    return e ? e : c;
+  }
   if (temp_.empty() || !file->is_open()) return kInvalidHandle;
   int fd = file->fd();
   int e = kOk;
@@ -122,6 +176,7 @@ int Replacement::Commit(File* file) {
 
 void Replacement::Abandon(File* file) {
   if (file->is_open()) file->Close();
+  in_place_ = false;
   if (temp_.empty()) return;
   Sys().Unlink(temp_.c_str());
   ReleaseTemporarySlot(slot_);

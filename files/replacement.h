@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/file.h"
+#include "files/system.h"
 
 namespace files {
 
@@ -20,7 +21,9 @@ void RemoveTemporaries();
 // a failure before the commit leaves the old file as it was. The new file
 // keeps the replaced file's owner, group and permission bits. A target that
 // is a link, a directory or anything but a regular file is refused with 5,
-// and so is a read-only one.
+// and so is a read-only one. Where no new file may be made in the directory
+// but the target is a regular file of one name that may be written, the
+// target itself is emptied and written, and the commit flushes it.
 class Replacement {
  public:
   Replacement() = default;
@@ -39,9 +42,14 @@ class Replacement {
   const std::string& target() const { return target_; }  // the POSIX path
 
  private:
+  // Opens the target itself for writing and empties it, when it is still
+  // the regular file of one name `seen` describes.
+  int OpenInPlace(const FileStatus& seen, int* fd);
+
   std::string target_;
   std::string temp_;
   bool replaces_ = false;  // the target exists
+  bool in_place_ = false;  // the target itself is being written
   unsigned target_uid_ = 0, target_gid_ = 0, target_mode_ = 0;
   int slot_ = -1;  // in the table RemoveTemporaries reads
 };

@@ -1,5 +1,7 @@
-// The rendering's window and the rows handed on from it.
+// The growing canvas of a rendering and the rows handed on from it.
 #include "msgrender/canvas.h"
+
+#include <array>
 
 namespace msgrender {
 namespace {
@@ -7,55 +9,61 @@ namespace {
 using console::Cell;
 using console::kColumns;
 
-// Whether a window that has scrolled holds anything written on its last row,
-// the cursor's. The model counts a row scrolled in as used; a row the text
-// merely reached (after a last line end) is not part of the rendering, as on
-// a growing canvas. A row scrolled in is blanks in one attribute with the
-// cursor at its start, which a written row is not (a row of only blanks in
-// one attribute ended by a carriage return is taken for one reached).
-bool LastRowWritten(const console::Screen& window) {
-  if (window.column() > 1) return true;
-  const Cell& first = window.at(1, window.rows());
-  for (int c = 1; c <= kColumns; ++c) {
-    const Cell& cell = window.at(c, window.rows());
-    if (cell.ch != ' ' || cell.attr != first.attr) return true;
-  }
-  return false;
-}
+// Rows kept above the cursor's: a screen's worth, the most any cursor code
+// could reach back.
+constexpr int kKept = console::kRows;
+// Rows gathered above those before they are handed on together, so the
+// model moves its cells up once per so many rows rather than once a row.
+constexpr int kBatch = 64;
 
 }  // namespace
 
-void RowCapture::AfterOutput(console::Screen& window) {
-  if (window.rows_used() == 0) {  // cleared: the canvas starts afresh
-    if (handed_ != 0) writer_.Restart();
-    handed_ = 0;
-    base_ = 0;
-    seen_scrolls_ = window.pending_scrolls();
-    return;
-  }
-  base_ += window.pending_scrolls() - seen_scrolls_;
-  seen_scrolls_ = window.pending_scrolls();
-  if (seen_scrolls_ > (1 << 30)) {  // keep the model's count far from overflowing
-    window.TakeDamage();
-    seen_scrolls_ = 0;
-  }
-  if (handed_ < base_) {  // a row scrolled away before it could be handed on
-    lost_ = true;
-    return;
-  }
-  const long long above_cursor = base_ + window.row() - 1;
-  for (; handed_ < above_cursor; ++handed_) {
-    writer_.Row(&window.at(1, static_cast<int>(handed_ + 1 - base_)));
-  }
+bool Canvas::BareFill(const console::Screen& model, int row) const {
+  return IsBareBlank(model.at(1, row), ice_);
 }
 
-void RowCapture::Finish(const console::Screen& window) {
-  long long window_rows = window.rows_used();
-  if (window_rows == 0) return;
-  if (base_ > 0 && !LastRowWritten(window)) --window_rows;
-  for (; handed_ < base_ + window_rows; ++handed_) {
-    writer_.Row(&window.at(1, static_cast<int>(handed_ + 1 - base_)));
+void Canvas::Hand(const console::Screen& model, int count) {
+  if (count <= 0) return;
+  static const std::array<Cell, kColumns> kBlankRow{};
+  for (; held_ > 0; --held_, ++handed_) writer_.Row(kBlankRow.data());
+  for (int r = 1; r <= count; ++r, ++handed_) writer_.Row(&model.at(1, r));
+}
+
+void Canvas::AfterOutput(console::Screen& model) {
+  // The cursor goes back to the top only by a clear-screen: what was handed
+  // on is gone from the canvas.
+  if (model.row() == 1 && model.rows_used() == 0) {
+    if (handed_ != 0) writer_.Restart();
+    handed_ = 0;
+    held_ = 0;
+    return;
   }
+  const int final_rows = model.row() - 1 - kKept;
+  if (final_rows < kBatch) return;
+  // Rows up to the last one written are part of the rendering; below it,
+  // rows nothing was written on are uniform fills, part of it when they
+  // show and held back (as a count) when they do not.
+  int shown = std::min(final_rows, model.rows_used());
+  for (int r = final_rows; r > shown; --r) {
+    if (!BareFill(model, r)) {
+      shown = r;
+      break;
+    }
+  }
+  Hand(model, shown);
+  held_ += final_rows - shown;
+  model.DropTopRows(final_rows);
+}
+
+void Canvas::Finish(const console::Screen& model) {
+  int last = model.rows_used();
+  for (int r = model.rows(); r > last; --r) {
+    if (!BareFill(model, r)) {
+      last = r;
+      break;
+    }
+  }
+  Hand(model, last);
 }
 
 }  // namespace msgrender

@@ -1,8 +1,11 @@
-// The tall canvas of a rendering without --rows, kept as a window of screen
-// rows that scrolls. While a file is rendered nothing moves the cursor up
-// (no page pause, no code goes up a row), so a row above the cursor is
-// final until the next clear-screen: each is handed to the output's writer
-// once, and the screen model stays small however long the file is.
+// The tall canvas of a rendering without --rows: rows that grow downward
+// from a screen of 25, as many as the text reaches. A rendering never moves
+// the cursor up (paging is off, and no code goes up a row) except by a
+// clear-screen, which starts the canvas afresh; so a row more than a
+// screen above the cursor is final. Such rows are handed to the output's
+// writer and dropped from the model, which therefore stays a few screens
+// tall however long the file is. The canvas counts the rows it has handed
+// on itself.
 #pragma once
 
 #include "console/screen.h"
@@ -10,30 +13,32 @@
 
 namespace msgrender {
 
-// Rows of the window, enough that no single write of the display loop (a
-// run of plain characters is at most a few KiB) scrolls a row away before
-// it is handed on; should one do so all the same, lost() says so and the
-// rendering is made again on a growing screen.
-inline constexpr int kWindowRows = 1024;
-
-class RowCapture {
+class Canvas {
  public:
-  explicit RowCapture(Writer& writer) : writer_(writer) {}
+  Canvas(Writer& writer, bool ice) : writer_(writer), ice_(ice) {}
 
-  // Called after every output to the window: restarts the writer after a
-  // clear-screen, hands it the rows the cursor has left.
-  void AfterOutput(console::Screen& window);
-  bool lost() const { return lost_; }
-  // Hands the writer the window's rows that are left, up to the last one
-  // written.
-  void Finish(const console::Screen& window);
+  // Called after every output to the model (a growing console::Screen):
+  // after a clear-screen the writer starts again; rows a screen above the
+  // cursor are handed on and dropped.
+  void AfterOutput(console::Screen& model);
+  // Hands on the rest: every row up to the last one written or coloured (a
+  // row a clear or the text's growth filled with blanks that show).
+  void Finish(const console::Screen& model);
 
  private:
+  // Whether the model's row `row`, which nothing was written on, shows
+  // nothing: blanks that are bare in its fill attribute.
+  bool BareFill(const console::Screen& model, int row) const;
+  // Rows 1 to `count` of the model to the writer, after the blank rows held
+  // back before them.
+  void Hand(const console::Screen& model, int count);
+
   Writer& writer_;
+  bool ice_;
   long long handed_ = 0;  // rows given to the writer since the last clear
-  long long base_ = 0;    // rows scrolled out of the window since the last clear
-  int seen_scrolls_ = 0;  // the window's scroll count already accounted for
-  bool lost_ = false;
+  long long held_ = 0;    // bare rows dropped but not yet given: only a
+                          // later row that shows makes them part of the
+                          // rendering
 };
 
 }  // namespace msgrender

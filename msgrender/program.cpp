@@ -11,9 +11,10 @@
 #include "console/console.h"
 #include "console/help.h"
 #include "datetime/datetime.h"
+#include "files/errors.h"
 #include "files/file.h"
-#include "msgrender/backend.h"
 #include "msgrender/canvas.h"
+#include "msgrender/render_backend.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"
 #include "viewer/viewer.h"
@@ -84,6 +85,12 @@ void Say(std::string line) {
   WriteAll(2, line);
 }
 
+// The failure line of every program: "msgrender: cannot OP NAME: WHY (DOS
+// error N)", the name escaped.
+void SayFailure(std::string_view op, std::string_view name, int code) {
+  WriteAll(2, files::FailureLine(kHelp.name, op, name, code));
+}
+
 bool ParseInt(std::string_view text, int* value) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, *value);
@@ -119,13 +126,13 @@ std::string SauceDate() {
 int WriteFile(const std::string& path, std::string_view bytes) {
   files::File out;
   if (int e = out.CreateInPlace(path); e != 0) {
-    Say("Runtime error " + std::to_string(e) + " at create " + path + ".");
+    SayFailure("create", path, e);
     return e;
   }
   int e = out.Write(bytes.data(), bytes.size());  // the whole result in one call
   int closed = out.Close();
   if (e == 0) e = closed;
-  if (e != 0) Say("Runtime error " + std::to_string(e) + " at write " + path + ".");
+  if (e != 0) SayFailure("write", path, e);
   return e;
 }
 
@@ -136,7 +143,7 @@ int SetUpMacroTable(const Options& options) {
   if (options.config) {
     config = *options.config;
     if (!files::FileExists(config)) {
-      Say(config + " not found!");
+      SayFailure("open", config, files::kFileNotFound);
       return kNotFoundExit;
     }
   } else {
@@ -229,8 +236,8 @@ Format ChosenFormat(const Options& options) {
 
 namespace {
 
-int InterpretOn(const std::string& name, int rows, bool grows, RowCapture* capture) {
-  console::StartOn(MakeRenderBackend(capture), rows, grows);
+int InterpretOn(const std::string& name, int rows, bool grows, Canvas* canvas) {
+  console::StartOn(MakeRenderBackend(canvas), rows, grows);
   console::SetExitHook(ThrowExit);
   try {
     viewer::ResetFormatting();
@@ -241,11 +248,6 @@ int InterpretOn(const std::string& name, int rows, bool grows, RowCapture* captu
     return e.code;
   }
   return 0;
-}
-
-void WriteScreen(Writer& writer) {
-  const console::Screen& screen = console::ScreenModel();
-  for (int r = 1; r <= screen.rows_used(); ++r) writer.Row(&screen.at(1, r));
 }
 
 // The display file's size, for the output's room; 0 when unknown.
@@ -271,32 +273,27 @@ std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::s
   return MakeAnsiWriter(AnsiOptions{options.ice, SauceDate()});
 }
 
-int Interpret(const std::string& name, int rows, Writer& writer) {
+int Interpret(const std::string& name, int rows, bool ice, Writer& writer) {
   if (rows > 0) {
+    // A screen of its own size: every one of its rows, blanks in their
+    // colours included.
     const int e = InterpretOn(name, rows, false, nullptr);
-    if (e == 0) WriteScreen(writer);
-    return e;
-  }
-  RowCapture capture(writer);
-  const int e = InterpretOn(name, kWindowRows, false, &capture);
-  if (e != 0) return e;
-  if (!capture.lost()) {
-    capture.Finish(console::ScreenModel());
+    if (e != 0) return e;
+    const console::Screen& screen = console::ScreenModel();
+    for (int r = 1; r <= screen.rows(); ++r) writer.Row(&screen.at(1, r));
     return 0;
   }
-  // A write scrolled a row out of the window unseen: the whole canvas in
-  // the model instead.
-  writer.Restart();
-  const int again = InterpretOn(name, console::kRows, true, nullptr);
-  if (again == 0) WriteScreen(writer);
-  return again;
+  Canvas canvas(writer, ice);
+  const int e = InterpretOn(name, console::kRows, true, &canvas);
+  if (e == 0) canvas.Finish(console::ScreenModel());
+  return e;
 }
 
 int Main(const std::vector<std::string>& args) {
   Options options;
   std::string error;
   if (!ParseOptions(args, &options, &error)) {
-    Say("msgrender: " + error + " (msgrender --help shows the usage)");
+    Say("msgrender: " + files::PrintableName(error) + " (msgrender --help shows the usage)");
     return kUsageExit;
   }
   if (options.help || options.version) {
@@ -327,14 +324,14 @@ int Main(const std::vector<std::string>& args) {
   for (const std::string& file : options.files) {
     const std::string name = viewer::ResolveDisplayFileName(file);
     if (!viewer::FileExists(name)) {
-      Say(name + " not found!");
+      SayFailure("open", name, files::kFileNotFound);
       failed(kNotFoundExit);
       continue;
     }
     const std::string stem = Stem(name);
     std::unique_ptr<Writer> writer = MakeWriter(format, options, stem);
     writer->Reserve(2 * FileSize(name) + 4096);
-    if (int e = Interpret(name, options.rows, *writer); e != 0) {
+    if (int e = Interpret(name, options.rows, options.ice, *writer); e != 0) {
       failed(e);
       continue;
     }
@@ -342,7 +339,7 @@ int Main(const std::vector<std::string>& args) {
     if (format == Format::kPng) {
       std::string png;
       if (!PngImage(AnsiBody(bytes), options.ice, options.columns, &png, &error)) {
-        Say("msgrender: " + name + ": " + error);
+        Say("msgrender: " + files::PrintableName(name) + ": " + error);
         failed(kUsageExit);
         continue;
       }
@@ -357,8 +354,8 @@ int Main(const std::vector<std::string>& args) {
       bool ok = false;
       WriteAll(1, bytes, &ok);
       if (!ok) {
-        Say("Runtime error " + std::to_string(files::kDiskWriteError) +
-            " at write standard output.");
+        WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {},
+                                       files::kDiskWriteError));
         failed(files::kDiskWriteError);
       }
     }

@@ -38,10 +38,11 @@ Format ChosenFormat(const Options& options);
 std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::string_view title);
 
 // The display file `name` (one that exists) interpreted by the viewer on the
-// rendering backend, its rows handed to `writer`. 0, or the exit code of the
-// failure, which has been said on standard error in one line. The macro
-// table must be set up.
-int Interpret(const std::string& name, int rows, Writer& writer);
+// rendering backend, its rows handed to `writer`: with `rows` the whole
+// screen of that many rows, else the growing canvas (`ice` says which blanks
+// show). 0, or the exit code of the failure, which has been said on standard
+// error in one line. The macro table must be set up.
+int Interpret(const std::string& name, int rows, bool ice, Writer& writer);
 
 // The whole program; gives the exit code.
 int Main(const std::vector<std::string>& args);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/version.h"
+#include "files/errors.h"
 #include "samples/board.h"
 
 namespace samples {
@@ -34,7 +35,7 @@ void WriteBytes(const std::string& dir, std::string_view name, std::string_view 
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
-    std::fprintf(stderr, "mksample: cannot write %s\n", path.c_str());
+    std::fprintf(stderr, "mksample: cannot write %s\n", files::PrintableName(path).c_str());
     std::exit(1);
   }
 }
@@ -68,12 +69,13 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: %s DIR\n", self);
+    std::fprintf(stderr, "usage: %s DIR\n", files::PrintableName(self).c_str());
     return 2;
   }
   std::string dir = argv[1];
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "mksample: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "mksample: cannot create %s: %s\n", files::PrintableName(dir).c_str(),
+                 std::strerror(errno));
     return 1;
   }
   for (const auto& [name, writer] : samples::Writers()) {

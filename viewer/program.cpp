@@ -250,6 +250,7 @@ void Run() {
     WriteLineColoured(console::kLightRed, " not found!");
     console::WriteLine();
     ShowUsage();
+    console::ReportFailure(files::kFileNotFound, "open", DisplayFileName);
     console::Exit(2);
   }
   ShowDisplayFile();

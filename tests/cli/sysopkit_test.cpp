@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -593,6 +596,155 @@ TEST(SysopkitHelp, EachCommandHasItsHelp) {
   RunResult all = Sysopkit(dir, {"help"});
   EXPECT_EQ(all.out.rfind("Usage: sysopkit", 0), 0u);
   EXPECT_EQ(DirectoryContents(dir.path()).size(), 0u);
+}
+
+// A board without faults: every text within its field.
+void WriteCleanBoard(const TempDir& dir) {
+  WriteFile(dir / "users.dat", User(1, "Sysop", "Tom", 'M', 0) + User(2, "Owl", "Nora", 'F', 1));
+  std::string config = FixtureConfig();
+  PutText(config, 722, "C:\\TG\\ARCS\\");
+  PutText(config, kBbsNameAt, "Clean Board");
+  WriteFile(dir / "Config.tg", config);
+  std::string laston = FixtureLaston();
+  PutText(laston, 78, "Duluth");
+  WriteFile(dir / "Laston.dat", laston);
+  WriteFile(dir / "voting.dat", Vote(1, true, "Yes?", 2, {{"Yes", 1}, {"No", 1}}));
+  WriteFile(dir / "shortmsg.dat", FixtureMessages(false));
+}
+
+std::set<std::string> FindingKinds(const std::string& json_out, const TempDir& dir) {
+  WriteFile(dir.path() + "/../check-kinds.json", json_out);
+  RunResult r = Shell(dir, "jq -r '.findings[] | \"\\(.file) \\(.finding)\"' ../check-kinds.json");
+  std::set<std::string> kinds;
+  std::size_t at = 0;
+  while (at < r.out.size()) {
+    const std::size_t end = r.out.find('\n', at);
+    kinds.insert(r.out.substr(at, end - at));
+    at = end + 1;
+  }
+  return kinds;
+}
+
+// Each damage a board can suffer, the finding check names for it and the
+// exit code; and check changes no file.
+TEST(SysopkitCheck, NamesEachDamageOfTheBoard) {
+  if (Shell(TempDir{}, "command -v jq").exit_code != 0) GTEST_SKIP() << "jq is not installed";
+  struct Case {
+    std::string what;
+    std::function<void(const TempDir&)> damage;
+    std::set<std::string> findings;
+    int exit_code;
+  };
+  const auto path = [](const TempDir& d, const char* name) { return d / name; };
+  const std::vector<Case> cases = {
+      {"a clean board", [](const TempDir&) {}, {}, 0},
+      {"missing files",
+       [&](const TempDir& d) {
+         ::unlink(path(d, "users.dat").c_str());
+         ::unlink(path(d, "Laston.dat").c_str());
+       },
+       {"users.dat missing", "Laston.dat missing"},
+       1},
+      {"a symbolic link and a second name",
+       [&](const TempDir& d) {
+         ::rename(path(d, "users.dat").c_str(), path(d, "real.dat").c_str());
+         ::symlink("real.dat", path(d, "users.dat").c_str());
+         ::link(path(d, "voting.dat").c_str(), path(d, "votes.bak").c_str());
+       },
+       {"users.dat link", "voting.dat link"},
+       1},
+      {"a FIFO and a directory",
+       [&](const TempDir& d) {
+         ::unlink(path(d, "voting.dat").c_str());
+         ::mkfifo(path(d, "voting.dat").c_str(), 0644);
+         ::unlink(path(d, "Config.tg").c_str());
+         ::mkdir(path(d, "Config.tg").c_str(), 0755);
+       },
+       {"voting.dat not-regular", "Config.tg not-regular"},
+       1},
+      {"read-only",
+       [&](const TempDir& d) { ::chmod(path(d, "shortmsg.dat").c_str(), 0444); },
+       {"shortmsg.dat read-only"},
+       1},
+      {"partial and short records",
+       [&](const TempDir& d) {
+         WriteFile(d / "users.dat", User(1, "Sysop", "Tom", 'M', 0) + std::string(10, 'x'));
+         WriteFile(d / "shortmsg.dat", FixtureMessages(true));
+         WriteFile(d / "Config.tg", FixtureConfig().substr(0, 8000));
+         WriteFile(d / "Laston.dat", "");
+       },
+       {"users.dat partial-record", "shortmsg.dat partial-record", "Config.tg short-record",
+        "Laston.dat short-record"},
+       1},
+      {"length bytes past their fields",
+       [&](const TempDir& d) {
+         WriteFile(d / "users.dat", FixtureUsers(false));
+         WriteFile(d / "Config.tg", FixtureConfig());
+         WriteFile(d / "Laston.dat", FixtureLaston());
+         WriteFile(d / "voting.dat", FixtureVoting());
+       },
+       {"users.dat length-beyond-field", "Config.tg length-beyond-field",
+        "Laston.dat length-beyond-field", "voting.dat answer-count-beyond-record"},
+       1},
+      {"leftovers of a pack",
+       [&](const TempDir& d) {
+         WriteFile(d / "shortmsg.new", "");
+         WriteFile(d / "shortmsg.bak", FixtureMessages(false));
+       },
+       {"shortmsg.new stale-packed-file", "shortmsg.bak backup-exists"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteCleanBoard(dir);
+    c.damage(dir);
+    const auto before = DirectoryContents(dir.path());
+    RunResult text = Sysopkit(dir, {"check"});
+    RunResult json = Sysopkit(dir, {"check", "--json"});
+    EXPECT_EQ(text.exit_code, c.exit_code) << text.out << text.err;
+    EXPECT_EQ(json.exit_code, c.exit_code);
+    EXPECT_EQ(FindingKinds(json.out, dir), c.findings) << json.out;
+    // One finding a line, as many as the document holds.
+    std::size_t lines = 0, entries = 0;
+    for (char ch : text.out) lines += ch == '\n';
+    for (std::size_t at = 0; (at = json.out.find("\"finding\":", at)) != std::string::npos; ++at)
+      ++entries;
+    EXPECT_EQ(lines, c.findings.empty() ? 1u : entries) << text.out;
+    if (c.findings.empty()) {
+      EXPECT_EQ(text.out, "no findings\n");
+    }
+    EXPECT_EQ(DirectoryContents(dir.path()), before);
+    WriteFile(dir.path() + "/../check.json", json.out);
+    RunResult v = Shell(dir, std::string("python3 ") + VALIDATE_SCHEMA + " " + SCHEMA_DIR +
+                                 "/check.schema.json ../check.json");
+    EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+  }
+}
+
+TEST(SysopkitCheck, NamesTheProcessThatHoldsALock) {
+  TempDir dir;
+  WriteCleanBoard(dir);
+  testsupport::LockHolder holder(dir / "users.dat", F_SETLK, 0, 0);
+  ASSERT_TRUE(holder.holding());
+  RunResult r = Sysopkit(dir, {"check", "--json"});
+  EXPECT_EQ(holder.Release(), 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("\"file\":\"users.dat\",\"finding\":\"locked\",\"pid\":"), std::string::npos)
+      << r.out;
+}
+
+// A board file the directory's owner cannot write, as after a program ran
+// as root and made it anew: only root can set this up.
+TEST(SysopkitCheck, AFileTheBoardsUserCannotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the directory another owner";
+  TempDir dir;
+  WriteCleanBoard(dir);
+  ASSERT_EQ(::chown(dir.path().c_str(), 12345, 12345), 0);
+  RunResult r = Sysopkit(dir, {"check"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("users.dat: belongs to uid 0"), std::string::npos) << r.out;
+  ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
 }
 
 }  // namespace

@@ -161,8 +161,8 @@ TEST(MsgRenderCanvas, TallFilesKeepEveryRow) {
       {"clear-screen far down", Lines(1, 2500) + "~SC" + Lines(1, 10), Numbered(1, 10)},
       {"carriage return code on the last row", Lines(1, 1500) + "abc~SR",
        Numbered(1, 1500) + "abc\n"},
-      {"a blank row on a background at the end", Lines(1, 2000) + "`1F   \r\n",
-       Numbered(1, 2000) + "   \n"},
+      {"a blank row on a background, and the blue row its line end brings in",
+       Lines(1, 2000) + "`1F   \r\n", Numbered(1, 2000) + "   \n" + std::string(80, ' ') + "\n"},
       {"one run of line feeds longer than the window", "a" + std::string(3000, '\n') + "b",
        "a\n" + std::string(2999, '\n') + " b\n"},
   };
@@ -205,7 +205,8 @@ TEST(MsgRenderValues, ConfigurationFileAndClock) {
   }
   RunResult missing = RunRender(dir, {"--config=" + dir / "none.cfg", "t"});
   EXPECT_EQ(missing.exit_code, 2);
-  EXPECT_EQ(missing.err, dir / "none.cfg" + " not found!\n");
+  EXPECT_EQ(missing.err,
+            "msgrender: cannot open " + dir / "none.cfg" + ": file not found (DOS error 2)\n");
 }
 
 TEST(MsgRenderBatch, DirectoryOfResultsWithAMissingFile) {
@@ -221,7 +222,8 @@ TEST(MsgRenderBatch, DirectoryOfResultsWithAMissingFile) {
     args.push_back(files[i].substr(0, files[i].size() - 4));
   RunResult r = RunRender(dir, args);
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "missing not found!\n");
+  EXPECT_EQ(r.err, testsupport::WithDir(
+                       "msgrender: cannot open DIR/missing: file not found (DOS error 2)\n", dir));
   EXPECT_EQ(r.out, "");
   for (const std::string& f : files) {
     const std::string out =
@@ -238,7 +240,10 @@ TEST(MsgRenderBatch, FirstFailureGivesTheExitCodeAndTheRestIsRendered) {
   ASSERT_EQ(::mkdir((dir / "dir.msg").c_str(), 0755), 0);  // exists, but cannot be read as a file
   RunResult r = RunRender(dir, {"-d", dir / "nowhere", "a", "dir"});
   EXPECT_EQ(r.exit_code, 3);  // the output's directory is missing: path not found
-  EXPECT_EQ(r.err, "Runtime error 3 at create " + dir / "nowhere/a.txt" + ".\ndir not found!\n");
+  EXPECT_EQ(r.err, "msgrender: cannot create " + dir / "nowhere/a.txt" +
+                       ": path not found (DOS error 3)\n" +
+                       testsupport::WithDir(
+                           "msgrender: cannot open DIR/dir: file not found (DOS error 2)\n", dir));
   RunResult after = RunRender(dir, {"-d", dir.path(), "dir", "a"});
   EXPECT_EQ(after.exit_code, 2);
   EXPECT_EQ(testsupport::ReadFile(dir / "a.txt"), "\x1b[0;37;40ma\x1b[0m\n");

@@ -91,6 +91,17 @@ void ExpectSameScreen(const std::string& name, const std::string& utf8,
   }
 }
 
+testsupport::Snapshot ShownByMsgShow(const TempDir& dir, const std::string& name,
+                                     const std::string& text) {
+  testsupport::WriteFile(dir / "shown.msg", "~DA~DD" + text);
+  testsupport::RunOptions o;
+  o.args = {"shown"};
+  o.cwd = dir.path();
+  RunResult shown = testsupport::RunProgram(MSGSHOW, o);
+  EXPECT_EQ(shown.exit_code, 0) << name;
+  return shown.snapshots.empty() ? testsupport::Snapshot{} : shown.last();
+}
+
 void CompareWithMsgShow(const TempDir& dir, const std::string& name, const std::string& file,
                         const std::string& text) {
   testsupport::WriteFile(dir / file, text);
@@ -105,6 +116,49 @@ void CompareWithMsgShow(const TempDir& dir, const std::string& name, const std::
   ASSERT_EQ(r.exit_code, 0) << name << ": " << r.err;
   EXPECT_EQ(r.err, "") << name;
   ExpectSameScreen(name, r.out, shown.last());
+}
+
+// Clears and scrolls in a colour: MSGSHOW fills the cleared screen, and each
+// row that scrolls in, with blanks in the current colours. --rows=25 gives
+// all 25 rows so; the growing canvas gives every row up to the last one
+// written or coloured, and its last 25 rows are MSGSHOW's screen.
+TEST(MsgShowEquality, ColouredClearsAndScrollsOnTheScreenAndOnTheCanvas) {
+  const Named cases[] = {
+      {"coloured clear", "`1F~SChello"},
+      {"coloured clear, then other colours", "text\r\n`1F~SC`07abc\r\nde|20f"},
+      {"coloured scroll", "`1F" + Lines(30, "line ")},
+      {"coloured scroll past a thousand rows", "`1F" + Lines(1030, "line ")},
+      {"coloured clear far down, then a scroll",
+       Lines(3000, "row ") + "`2A~SC" + Lines(40, "again ") + "end"},
+      {"a scroll in one colour, the last rows in another",
+       "`4E" + Lines(60, "x") + "`07" + Lines(3, "y") + "z"},
+  };
+  TempDir dir;
+  for (const Named& c : cases) {
+    testsupport::WriteFile(dir / "t.msg", c.text);
+    const testsupport::Snapshot shown = ShownByMsgShow(dir, c.name, c.text);
+    ASSERT_EQ(shown.rows.size(), 25u) << c.name;
+
+    RunResult screen = rendertest::RunRender(dir, {"--rows=25", "--format=utf8", "t"});
+    ASSERT_EQ(screen.exit_code, 0) << c.name << ": " << screen.err;
+    EXPECT_EQ(rendertest::ParseUtf8(screen.out).size(), 25u) << c.name;
+    ExpectSameScreen(c.name + " (--rows=25)", screen.out, shown);
+
+    RunResult canvas = rendertest::RunRender(dir, {"--format=utf8", "t"});
+    ASSERT_EQ(canvas.exit_code, 0) << c.name << ": " << canvas.err;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < canvas.out.size();) {
+      const std::size_t end = canvas.out.find('\n', start);
+      lines.push_back(canvas.out.substr(start, end - start + 1));
+      start = end + 1;
+    }
+    // Each case ends on a row written or coloured, so the canvas's last row
+    // is MSGSHOW's last.
+    ASSERT_GE(lines.size(), 25u) << c.name;
+    std::string last_screen;
+    for (std::size_t i = lines.size() - 25; i < lines.size(); ++i) last_screen += lines[i];
+    ExpectSameScreen(c.name + " (canvas)", last_screen, shown);
+  }
 }
 
 TEST(MsgShowEquality, SampleBoardDisplayFiles) {

@@ -54,6 +54,9 @@ TEST(StartTest, MissingFileIsReportedAsTypedAndExits2) {
   EXPECT_EQ(s.Attr(9, 4), 0x0C);
   EXPECT_EQ(s.Attr(1, 6), 0x0C);
   EXPECT_EQ(s.Attr(9, 6), 0x07);
+  // A script that keeps standard error learns why as well.
+  EXPECT_EQ(r.err, testsupport::WithDir(
+                       "msgshow: cannot open DIR/NEWS.MSG: file not found (DOS error 2)\n", dir));
 }
 
 TEST(StartTest, NameAsTypedWinsThenWithExtension) {

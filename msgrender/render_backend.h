@@ -11,7 +11,7 @@
 
 namespace msgrender {
 
-// With `capture`, every output is handed to it (the window of a tall canvas).
-std::unique_ptr<console::Backend> MakeRenderBackend(RowCapture* capture = nullptr);
+// With `canvas`, every output is handed to it (the tall canvas's model).
+std::unique_ptr<console::Backend> MakeRenderBackend(Canvas* canvas = nullptr);
 
 }  // namespace msgrender

@@ -1,5 +1,5 @@
 // The rendering backend: key waits answered at once, no time passing.
-#include "msgrender/backend.h"
+#include "msgrender/render_backend.h"
 
 namespace msgrender {
 namespace {
@@ -8,10 +8,10 @@ constexpr std::uint8_t kEnter = 13;
 
 class RenderBackend final : public console::Backend {
  public:
-  explicit RenderBackend(RowCapture* capture) : capture_(capture) {}
+  explicit RenderBackend(Canvas* canvas) : canvas_(canvas) {}
   Wait Start(console::Screen&, console::KeyQueue&) override { return Wait::kKeys; }
   void AfterOutput(console::Screen& screen) override {
-    if (capture_) capture_->AfterOutput(screen);
+    if (canvas_) canvas_->AfterOutput(screen);
   }
   void PollKeys(console::Screen&, console::KeyQueue&) override {}
   Wait WaitForKeys(console::Screen&, console::KeyQueue& keys) override {
@@ -20,16 +20,16 @@ class RenderBackend final : public console::Backend {
   }
   void Sleep(console::Screen&, int) override {}
   void Stop(console::Screen&) override {}
-  bool Live() const override { return capture_ != nullptr; }
+  bool Live() const override { return canvas_ != nullptr; }
 
  private:
-  RowCapture* capture_;
+  Canvas* canvas_;
 };
 
 }  // namespace
 
-std::unique_ptr<console::Backend> MakeRenderBackend(RowCapture* capture) {
-  return std::make_unique<RenderBackend>(capture);
+std::unique_ptr<console::Backend> MakeRenderBackend(Canvas* canvas) {
+  return std::make_unique<RenderBackend>(canvas);
 }
 
 }  // namespace msgrender
