@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/doserror.h"
+#include "files/replacement.h"
 
 namespace cli {
 namespace {
