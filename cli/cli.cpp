@@ -14,7 +14,8 @@
 #include "cli/help.h"
 #include "console/console.h"
 #include "datetime/datetime.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
+#include "files/replacement.h"
 
 namespace cli {
 namespace {
