@@ -142,6 +142,7 @@ int Main(int argc, char** argv) {
   // standard output ends the run as it ends any filter.
   console::InitHeadless("");
   std::signal(SIGPIPE, SIG_DFL);
+  console::SetExitCleanup(files::RemoveTemporaries);
   const int code = command->run(std::move(words));
   Out::Flush();
   return code;

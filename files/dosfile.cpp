@@ -529,11 +529,12 @@ int File::Unlock(std::int64_t start, std::int64_t length) {
   return kOk;  // nothing was locked where locks are not supported
 }
 
-bool File::LockedElsewhere(std::int64_t start, std::int64_t length) const {
+bool File::LockedElsewhere(std::int64_t start, std::int64_t length, long* holder) const {
+  if (holder) *holder = -1;
   if (fd_ < 0) return false;
   bool conflict = false;
-  if (Sys().TestLock(fd_, true, F_WRLCK, start, length, &conflict) != 0 &&
-      Sys().TestLock(fd_, false, F_WRLCK, start, length, &conflict) != 0)
+  if (Sys().TestLock(fd_, true, F_WRLCK, start, length, &conflict, holder) != 0 &&
+      Sys().TestLock(fd_, false, F_WRLCK, start, length, &conflict, holder) != 0)
     return false;  // no locks here at all
   return conflict;
 }

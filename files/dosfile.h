@@ -117,8 +117,10 @@ class File {
   int Lock(std::int64_t start, std::int64_t length, LockKind kind);
   int Unlock(std::int64_t start, std::int64_t length);
   // True when another open file holds a lock that conflicts with an
-  // exclusive lock of these bytes. Takes nothing and never waits.
-  bool LockedElsewhere(std::int64_t start, std::int64_t length) const;
+  // exclusive lock of these bytes. Takes nothing and never waits. When
+  // given, `*holder` receives the process holding it, or -1 when the
+  // system does not say.
+  bool LockedElsewhere(std::int64_t start, std::int64_t length, long* holder = nullptr) const;
   // Waits while the file stays at `size` bytes, for up to `milliseconds`,
   // for a file another program may be appending to; `*grew` tells whether
   // it grew in that time.

@@ -118,7 +118,7 @@ class MemorySystem final : public System {
   int ChangeMode(int fd, unsigned mode) override;
   int SetLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length) override;
   int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
-               bool* conflict) override;
+               bool* conflict, long* holder) override;
   int Rename(const char* from, const char* to) override;
   int RenameNoReplace(const char* from, const char* to) override;
   int Link(const char* from, const char* to) override;
