@@ -14,7 +14,8 @@
 #include "cli/help.h"
 #include "console/console.h"
 #include "datetime/datetime.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
+#include "files/replacement.h"
 
 namespace cli {
 namespace {
@@ -97,7 +98,7 @@ bool NoOptionsLeft(const Words& words, int* exit_code) {
 std::string IsoTime(std::int32_t seconds) {
   datetime::DateTimeRec dt;
   datetime::SecondsToDateTime(seconds, dt);
-  char text[32];
+  char text[48];  // room for six fields of five digits
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned{dt.year},
                 unsigned{dt.month}, unsigned{dt.day}, unsigned{dt.hour}, unsigned{dt.minute},
                 unsigned{dt.second});

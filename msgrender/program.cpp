@@ -11,8 +11,8 @@
 #include "console/console.h"
 #include "console/help.h"
 #include "datetime/datetime.h"
-#include "files/dosfile.h"
 #include "files/errors.h"
+#include "files/file.h"
 #include "msgrender/canvas.h"
 #include "msgrender/render_backend.h"
 #include "viewer/macrocodes.h"
@@ -125,7 +125,7 @@ std::string SauceDate() {
 // Writes the bytes to a file, or says why it could not: 0 or the DOS error.
 int WriteFile(const std::string& path, std::string_view bytes) {
   files::File out;
-  if (int e = out.Create(path); e != 0) {
+  if (int e = out.CreateInPlace(path); e != 0) {
     SayFailure("create", path, e);
     return e;
   }

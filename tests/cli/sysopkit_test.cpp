@@ -501,6 +501,43 @@ TEST(SysopkitEdits, UsersFlagsKeepsWhatAnotherWriterChangesMeanwhile) {
   EXPECT_EQ(now.substr(2 * kUserSize), FixtureUsers(false).substr(2 * kUserSize));
 }
 
+// The host rewrites the phone number and its own bytes over and over while
+// config set stores new names: each keeps what the other wrote.
+TEST(SysopkitEdits, ConfigSetKeepsWhatAnotherWriterChangesMeanwhile) {
+  TempDir dir;
+  WriteFile(dir / "Config.tg", FixtureConfig());
+  const std::string path = dir / "Config.tg";
+  const std::string host = Junk(kConfigSize, 77);
+  constexpr std::size_t kPhoneAt = 1085, kHostAt = 1200;
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    char c;
+    while (::read(stop[0], &c, 1) != 0) {
+      ::pwrite(fd, host.data() + kPhoneAt, 21, kPhoneAt);
+      ::pwrite(fd, host.data() + kHostAt, kConfigSize - kHostAt, kHostAt);
+    }
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  for (int round = 0; round < 10; ++round) {
+    RunResult r = Sysopkit(dir, {"config", "set", "bbs-name=Round " + std::to_string(round)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  ::close(stop[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  const std::string now = ReadFile(path);
+  EXPECT_EQ(now.substr(kBbsNameAt, 8), "\x07Round 9");
+  EXPECT_EQ(now.substr(kPhoneAt, 21), host.substr(kPhoneAt, 21));
+  EXPECT_EQ(now.substr(kHostAt), host.substr(kHostAt));
+  EXPECT_EQ(now.substr(0, kBbsNameAt), FixtureConfig().substr(0, kBbsNameAt));
+}
+
 TEST(SysopkitEdits, ALockHeldElsewhereFailsWith33AndWritesNothing) {
   struct Case {
     std::string file;
@@ -688,6 +725,14 @@ TEST(SysopkitCheck, NamesEachDamageOfTheBoard) {
        {"users.dat length-beyond-field", "Config.tg length-beyond-field",
         "Laston.dat length-beyond-field", "voting.dat answer-count-beyond-record"},
        1},
+      {"more records than the programs count",
+       [&](const TempDir& d) {
+         std::string many;
+         for (int i = 0; i < 32768; ++i) many += Entry(1, 5, "x", 0, 1);
+         WriteFile(d / "shortmsg.dat", many);
+       },
+       {"shortmsg.dat too-many-records"},
+       1},
       {"leftovers of a pack",
        [&](const TempDir& d) {
          WriteFile(d / "shortmsg.new", "");
@@ -846,6 +891,46 @@ TEST(SysopkitPack, DryRunCountsAndChangesNothing) {
   EXPECT_EQ(
       bad.err,
       "sysopkit: --note takes removed or always, not 'never' (sysopkit help shows the usage)\n");
+}
+
+// The installed completion, sourced into bash and asked as the shell asks.
+TEST(SysopkitShell, BashCompletesCommandsFlagsAndOptions) {
+  struct Case {
+    std::string line;  // the words typed, the last one being completed
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"sysopkit us", "users"},
+      {"sysopkit -C /tmp me", "messages"},
+      {"sysopkit users fl", "flags"},
+      {"sysopkit users flags 3 +loc", "+locked-out"},
+      {"sysopkit users flags 3 -alert", "-alert-sysop-on-logon"},
+      {"sysopkit config set bbs", "bbs-name="},
+      {"sysopkit pack --note=al", "--note=always"},
+      {"sysopkit help ch", "check"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RunResult r = Shell(dir, std::string("source ") + COMPLETION + "; COMP_WORDS=(" + c.line +
+                                 "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _sysopkit; "
+                                 "printf '%s\\n' \"${COMPREPLY[@]}\"");
+    EXPECT_EQ(r.out, c.expected + "\n") << r.err;
+  }
+}
+
+// Headings are bold on a terminal, never in a pipe or with NO_COLOR.
+TEST(SysopkitShell, ColourOnlyOnATerminalWithoutNoColor) {
+  if (Shell(TempDir{}, "command -v script").exit_code != 0) GTEST_SKIP() << "no script(1)";
+  TempDir dir;
+  WriteBoard(dir, false);
+  const std::string run = std::string("'") + SYSOPKIT + "' lastcaller";
+  RunResult tty = Shell(dir, "env -u NO_COLOR script -qec \"" + run + "\" /dev/null");
+  EXPECT_NE(tty.out.find("\x1b[1mField"), std::string::npos) << tty.out;
+  RunResult no_colour = Shell(dir, "NO_COLOR=1 script -qec \"" + run + "\" /dev/null");
+  EXPECT_EQ(no_colour.out.find('\x1b'), std::string::npos) << no_colour.out;
+  RunResult piped = Shell(dir, run + " | cat");
+  EXPECT_EQ(piped.out.rfind("Field", 0), 0u) << piped.out;
 }
 
 }  // namespace
