@@ -12,7 +12,6 @@
 #include "cli/records.h"
 #include "console/console.h"
 #include "files/ascii.h"
-#include "files/dosfile.h"
 #include "files/record.h"
 #include "userbrowser/userbrowser.h"
 

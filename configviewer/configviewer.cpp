@@ -2,12 +2,14 @@
 #include "configviewer/configviewer.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "console/colours.h"
 #include "console/console.h"
 #include "files/ascii.h"
-#include "files/dosfile.h"
+#include "files/file.h"
+#include "files/locks.h"
 #include "files/record.h"
 
 namespace configviewer {
@@ -82,17 +84,20 @@ void WriteConfig() {
   check(file.Lock(0, kConfigRecSize, files::File::LockKind::kExclusive), "lock");
   ConfigRec on_disk{};
   check(file.Read(on_disk.data(), on_disk.size()), "read");
-  // The fields set, each as its length byte and the characters it counts;
-  // the bytes after them in the field stay as they are on disk.
-  for (const auto& [set, offset] :
-       {std::pair{BbsNameSet, kBbsNameOffset}, std::pair{MenuPathSet, kMenuPathOffset}}) {
+  // Each field set goes whole, as it is in memory: its length byte and
+  // every byte of its width, so the bytes after the new characters are those
+  // the record held in memory when the field was set. Fields not set keep
+  // the bytes on disk.
+  for (const auto& [set, offset, width] : {std::tuple{BbsNameSet, kBbsNameOffset, kBbsNameWidth},
+                                           std::tuple{MenuPathSet, kMenuPathOffset, kPathWidth}}) {
     if (!set) continue;
-    const std::size_t length = 1 + std::size_t{Config[offset]};
-    std::copy_n(Config.begin() + static_cast<std::ptrdiff_t>(offset), length,
+    std::copy_n(Config.begin() + static_cast<std::ptrdiff_t>(offset), width,
                 on_disk.begin() + static_cast<std::ptrdiff_t>(offset));
     check(file.Seek(static_cast<std::int64_t>(offset)), "write");
-    check(file.Write(Config.data() + offset, length), "write");
+    check(file.Write(Config.data() + offset, width), "write");
   }
+  // On disk before the save is reported.
+  check(file.DataSync(), "flush");
   check(file.Unlock(0, kConfigRecSize), "write");
   check(file.Close(), "close");
   Config = on_disk;

@@ -130,10 +130,11 @@ void SetMenuPath(ConfigRec& rec, std::string_view text);
 // Reads the first 8612 bytes of Config.tg into Config; no field is set.
 void LoadConfig();
 // Saves the fields set in Config into the existing config.tg: under a lock
-// on the record the record is read again, the length byte and characters
-// of each field set are written there and nothing else, and Config becomes
-// the record as it now is on disk. A lock held elsewhere past the wait
-// fails with 33 and a record cut short with 100, writing nothing.
+// on the record the record is read again, each field set is written there
+// whole as it is in memory (length byte and every byte of its width) and
+// nothing else, the data is flushed to disk, and Config becomes the record
+// as it now is on disk. A lock held elsewhere past the wait fails with 33
+// and a record cut short with 100, writing nothing; a failed flush is 101.
 void WriteConfig();
 // The menu: draws it, takes one choice into MenuChoice, runs its screen.
 void RunMenu();

@@ -23,6 +23,10 @@ enum class KeyUse { kNeedsKeys, kNoKeys };
 // The exit code when a program that needs keys finds no usable terminal and
 // no batch setting (a line on standard error says what is missing).
 inline constexpr int kNoTerminalExitCode = 69;
+// The exit code when such a program finds standard output a pipe or FIFO and
+// no SYSOPKIT_CONSOLE setting: its screen is drawn on the terminal, never on
+// standard output, and it leaves the terminal to whatever reads the pipe.
+inline constexpr int kPipedOutputExitCode = 64;
 
 // Picks the backend (settings in the README), installs the signal handlers
 // and takes the command line. Call once, first thing in main().

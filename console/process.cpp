@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/facade_state.h"
 #include "console/settings.h"
+#include "console/tty.h"
 #include "files/errors.h"
 
 extern char** environ;
@@ -166,7 +167,18 @@ void Init(int argc, char** argv, KeyUse keys) {
   if (argc > 0) g_program_name = BaseName(argv[0]);
   const Settings& s = GetSettings();
   std::unique_ptr<Backend> backend;
-  if (s.console != ConsoleKind::kHeadless) {
+  // Output piped to another program (`msgshow x | less`): the screen is not
+  // text for it, and two programs sharing the keyboard would fight over the
+  // terminal's mode. The terminal is left alone; a program that only writes
+  // files does its job headless.
+  const bool piped = s.console == ConsoleKind::kAuto && StandardOutputIsPipe();
+  if (piped && keys == KeyUse::kNeedsKeys) {
+    WriteStderr(files::PrintableName(ProgramName()) +
+                ": draws its screen on the terminal, not on the pipe that is standard output; "
+                "for text on standard output use msgrender (msgrender FILE | less -R)\n");
+    std::exit(kPipedOutputExitCode);
+  }
+  if (s.console != ConsoleKind::kHeadless && !piped) {
     std::string missing;
     backend = MakeTerminalBackend(&facade::g_break, &missing);
     if (!backend && keys == KeyUse::kNeedsKeys) {

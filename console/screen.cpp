@@ -162,6 +162,7 @@ void Screen::Clear() {
   rows_used_ = 0;
   column_ = 1;
   row_ = 1;
+  ++clears_;
   SyncRow();
 }
 

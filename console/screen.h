@@ -107,6 +107,9 @@ class Screen {
 
   // Bells rung since start; a renderer rings the terminal for each new one.
   std::uint64_t bells() const { return bells_; }
+  // Clears since start; a renderer that shows the screen in a larger window
+  // blanks the rest of the window for each new one.
+  std::uint64_t clears() const { return clears_; }
 
   // Whole-screen dumps for tests and snapshots: rows() rows of 80 glyphs as
   // UTF-8 (code page 437), and rows() rows of 80 two-digit hex attributes.
@@ -156,6 +159,7 @@ class Screen {
   bool any_dirty_ = false;
   int pending_scrolls_ = 0;
   std::uint64_t bells_ = 0;
+  std::uint64_t clears_ = 0;
 };
 
 }  // namespace console

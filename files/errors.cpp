@@ -1,30 +1,15 @@
-// The failure line and the words of the DOS error numbers.
+// The failure line every program writes on standard error.
 #include "files/errors.h"
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 
+#include "files/dospath.h"
+
 namespace files {
 namespace {
-
-struct Words {
-  int code;
-  std::string_view words;
-};
-constexpr std::array<Words, 9> kWords = {{
-    {2, "file not found"},
-    {3, "path not found"},
-    {4, "too many open files"},
-    {5, "access denied"},
-    {6, "invalid file handle"},
-    {15, "invalid drive"},
-    {33, "lock violation"},
-    {100, "disk read error"},
-    {101, "disk write error"},
-}};
 
 void AppendOctal(std::string& out, std::uint8_t byte) {
   out += '\\';
@@ -80,12 +65,6 @@ std::string Doing(std::string_view op) {
 
 }  // namespace
 
-std::string_view ErrorWords(int code) {
-  for (const Words& w : kWords)
-    if (w.code == code) return w.words;
-  return "file error";
-}
-
 std::string PrintableName(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -109,14 +88,30 @@ std::string PrintableName(std::string_view text) {
     for (std::size_t i = 0; i < take; ++i) {
       const auto byte = static_cast<std::uint8_t>(text[i]);
       switch (byte) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\v': out += "\\v"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default: AppendOctal(out, byte); break;
+        case '\a':
+          out += "\\a";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\v':
+          out += "\\v";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        default:
+          AppendOctal(out, byte);
+          break;
       }
     }
     text.remove_prefix(take);
@@ -125,12 +120,7 @@ std::string PrintableName(std::string_view text) {
 }
 
 std::string FullPath(std::string_view dos_name) {
-  std::string p(dos_name);
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-    p.erase(0, 2);
-  for (char& c : p)
-    if (c == '\\') c = '/';
+  std::string p = PosixForm(dos_name);
   if (!p.empty() && p[0] == '/') return p;
   std::string dir = CurrentDirectory();
   if (dir.empty() || dir.back() != '/') dir += '/';

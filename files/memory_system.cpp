@@ -446,6 +446,11 @@ int MemorySystem::Sync(int fd) {
   return EnterFd(Call::kSync, fd, &f);
 }
 
+int MemorySystem::DataSync(int fd) {
+  OpenFile* f = nullptr;
+  return EnterFd(Call::kSync, fd, &f);
+}
+
 int MemorySystem::ClearNonBlocking(int fd) {
   OpenFile* f = nullptr;
   return EnterFd(Call::kFlags, fd, &f);
@@ -527,8 +532,9 @@ int MemorySystem::SetLock(int fd, bool open_file, int type, std::int64_t start,
 }
 
 int MemorySystem::TestLock(int fd, bool open_file, int type, std::int64_t start,
-                           std::int64_t length, bool* conflict) {
+                           std::int64_t length, bool* conflict, long* holder) {
   *conflict = false;
+  if (holder) *holder = -1;  // one process: no other holder to name
   OpenFile* f = nullptr;
   if (int e = EnterFd(Call::kLock, fd, &f, "test lock")) return e;
   if (!open_file) return 0;  // as SetLock: classic locks never conflict here

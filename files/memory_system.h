@@ -109,6 +109,7 @@ class MemorySystem final : public System {
   int Seek(int fd, std::int64_t position) override;
   int Truncate(int fd, std::int64_t size) override;
   int Sync(int fd) override;
+  int DataSync(int fd) override;
   int ClearNonBlocking(int fd) override;
   int SetAppend(int fd) override;
   int StatOpen(int fd, FileStatus* st) override;
@@ -117,7 +118,7 @@ class MemorySystem final : public System {
   int ChangeMode(int fd, unsigned mode) override;
   int SetLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length) override;
   int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
-               bool* conflict) override;
+               bool* conflict, long* holder) override;
   int Rename(const char* from, const char* to) override;
   int RenameNoReplace(const char* from, const char* to) override;
   int Link(const char* from, const char* to) override;

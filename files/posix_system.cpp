@@ -66,6 +66,7 @@ class Posix final : public System {
     return ::ftruncate(fd, size) != 0 ? Errno() : 0;
   }
   int Sync(int fd) override { return ::fsync(fd) != 0 ? Errno() : 0; }
+  int DataSync(int fd) override { return ::fdatasync(fd) != 0 ? Errno() : 0; }
   int ClearNonBlocking(int fd) override {
     int fl = ::fcntl(fd, F_GETFL);
     if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return Errno();
@@ -99,10 +100,11 @@ class Posix final : public System {
     return ::fcntl(fd, open_file ? F_OFD_SETLK : F_SETLK, &fl) != 0 ? Errno() : 0;
   }
   int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
-               bool* conflict) override {
+               bool* conflict, long* holder) override {
     struct flock fl = Range(type, start, length);
     if (::fcntl(fd, open_file ? F_OFD_GETLK : F_GETLK, &fl) != 0) return Errno();
     *conflict = fl.l_type != F_UNLCK;
+    if (holder) *holder = *conflict && fl.l_pid > 0 ? long{fl.l_pid} : -1;
     return 0;
   }
   int Rename(const char* from, const char* to) override {

@@ -41,6 +41,8 @@ class System {
   virtual int Seek(int fd, std::int64_t position) = 0;
   virtual int Truncate(int fd, std::int64_t size) = 0;
   virtual int Sync(int fd) = 0;
+  // The file's data (and the size, when it changed) to disk, as fdatasync.
+  virtual int DataSync(int fd) = 0;
   // Turns off O_NONBLOCK of an open descriptor.
   virtual int ClearNonBlocking(int fd) = 0;
   // Turns on O_APPEND of an open descriptor.
@@ -55,9 +57,11 @@ class System {
   virtual int SetLock(int fd, bool open_file, int type, std::int64_t start,
                       std::int64_t length) = 0;
   // Whether a lock of `type` on the bytes would conflict with one held
-  // elsewhere (F_GETLK); `*conflict` receives the answer.
+  // elsewhere (F_GETLK); `*conflict` receives the answer and, when given,
+  // `*holder` the process that holds the conflicting lock, -1 when the
+  // system does not say (open-file-description locks).
   virtual int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
-                       bool* conflict) = 0;
+                       bool* conflict, long* holder) = 0;
   virtual int Rename(const char* from, const char* to) = 0;
   // A rename that fails with EEXIST rather than replace; EINVAL or ENOSYS
   // where the file system cannot promise that.

@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/dosfile.h"
+#include "files/file.h"
+#include "files/replacement.h"
 #include "msgrender/formats.h"
 
 namespace msgrender {

@@ -15,8 +15,8 @@
 #include "console/console.h"
 #include "console/help.h"
 #include "datetime/datetime.h"
-#include "files/dosfile.h"
 #include "files/errors.h"
+#include "files/file.h"
 #include "msgrender/canvas.h"
 #include "msgrender/output.h"
 #include "msgrender/render_backend.h"
@@ -565,13 +565,21 @@ int Main(const std::vector<std::string>& args) {
     const bool thumbnail = options.index && PngAvailable();
     if (thumbnail) top = &with_first;
 
-    if (job.output.empty()) {
-      output.BeginStandardOutput();
-    } else if (int e = output.BeginFile(job.output); e != 0) {
-      SayFailure("create", job.output, e);
-      failed(e);
-      continue;
-    }
+    // A text result is written as it is made; an image is drawn whole first
+    // (its file is begun only then, so a failure to draw touches nothing).
+    auto begin = [&]() {
+      if (job.output.empty()) {
+        output.BeginStandardOutput();
+        return 0;
+      }
+      const int e = output.BeginFile(job.output);
+      if (e != 0) {
+        SayFailure("create", job.output, e);
+        failed(e);
+      }
+      return e;
+    };
+    if (format != Format::kPng && begin() != 0) continue;
     if (int e = Interpret(job.name, options.rows, options.ice, *top); e != 0) {
       output.Abandon();
       failed(e);
@@ -595,6 +603,7 @@ int Main(const std::vector<std::string>& args) {
         continue;
       }
       image_text.Restart();
+      if (begin() != 0) continue;
       output.Append(png);
     }
     if (int e = output.Commit(); e != 0) {

@@ -9,7 +9,9 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/ascii.h"
+#include "files/dospath.h"
 #include "files/errors.h"
+#include "files/names.h"
 #include "files/record.h"
 
 namespace shortmsgpack {
@@ -85,22 +87,30 @@ bool GrowsWithinSettleTime(const File& file, std::string_view name, std::int64_t
 // Keeps the data file as shortmsg.bak, never replacing an existing backup.
 // A hard link leaves shortmsg.dat in place; only where the file system has
 // no hard links is the data file renamed instead, which refuses to replace
-// too. Any other failure of the link ends the run as it stands.
-void KeepBackup(PackState& s) {
+// too. The error of a backup name that exists is returned when
+// `may_decline`, changing nothing; any other failure ends the run as it
+// stands.
+int KeepBackup(PackState& s, bool may_decline = false) {
   bool no_links = false;
   int error = files::LinkNoReplace(kDataFile, kBackupFile, &no_links);
   if (error == files::kOk) {
     s.BackupIsLink = true;
-    return;
+    return files::kOk;
   }
   const files::ResolvedPath backup = files::ResolvePath(kBackupFile);
+  const bool backup_exists = backup.error != files::kFileNotFound;
+  if (may_decline && backup_exists && error == files::kAccessDenied) return error;
   // The usual cause: last night's backup is still there, under any case.
   if (error == files::kAccessDenied && backup.error == files::kOk)
     console::FailedBecause(error, "rename", kBackupPlace, files::AlreadyExists(backup.path));
-  if (!no_links || backup.error != files::kFileNotFound)
-    console::Check(error, "rename", kBackupPlace);
+  if (!no_links || backup_exists) console::Check(error, "rename", kBackupPlace);
   s.BackupIsLink = false;
-  console::Check(files::Rename(kDataFile, kBackupFile), "rename", kBackupPlace);
+  error = files::Rename(kDataFile, kBackupFile);
+  if (may_decline && error == files::kAccessDenied &&
+      files::ResolvePath(kBackupFile).error != files::kFileNotFound)
+    return error;
+  console::Check(error, "rename", kBackupPlace);
+  return files::kOk;
 }
 
 // Copies the whole entries the old data file holds beyond what the packed
@@ -190,11 +200,14 @@ bool ConfirmPack() {
 void OpenFiles(PackState& s) {
   LockDataFile(s);
   // Whatever stands under the packed file's name is left over from an
-  // earlier run or put there by someone else: a link, a FIFO, a directory.
-  // It goes, and the packed file is made new, so no write follows a link or
-  // lands in another file's data. Locked, it makes a second packer wait on
-  // it once it has become the data file.
-  console::Check(files::RemoveAny(kPackedFile), "create", kPackedFile);
+  // earlier run or put there by someone else. What a create must not open
+  // (a link, a FIFO, a device, a socket) goes, and so does a file the
+  // create would empty; a read-only file or a directory cannot be created
+  // over and stops the run with 5, as a DOS create does. The packed file is
+  // made new, so no write follows a link or lands in another file's data.
+  // Locked, it makes a second packer wait on it once it has become the
+  // data file.
+  console::Check(files::ClearForCreate(kPackedFile), "create", kPackedFile);
   console::Check(s.PackedFile.CreateExclusive(kPackedFile), "create", kPackedFile);
   console::Check(s.PackedFile.Lock(0, 0, File::LockKind::kExclusive), "lock", kPackedFile);
   // The packed file may replace the data file: it belongs to the board's
@@ -264,10 +277,12 @@ void SettleFiles(PackState& s) {
     // Entries were read and every one was deleted: the empty packed file
     // takes the data file's place like any other pack, so no shortmsg.new
     // is left behind. With no entries at all there is nothing to replace.
+    // An old backup that must not be replaced leaves the other outcome the
+    // screen and the note allow: nothing renamed or erased, the empty
+    // shortmsg.new left as it is, and the note appended to the data file.
     if (s.TotalEntries == 0) {
       console::Check(files::Erase(kPackedFile), "erase", kPackedFile);
-    } else {
-      KeepBackup(s);
+    } else if (KeepBackup(s, true) == files::kOk) {
       MovePackedIntoPlace(s);
     }
     return;

@@ -2,7 +2,8 @@
 // current directory.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/replacement.h"
 #include "userbrowser/userbrowser.h"
 
 namespace {

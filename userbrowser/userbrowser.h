@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/dosfile.h"
+#include "files/file.h"
 #include "userbrowser/userrec.h"
 
 namespace userbrowser {

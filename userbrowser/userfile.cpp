@@ -76,6 +76,8 @@ std::uint8_t ChangeStatusFlags(std::int16_t n, std::uint8_t set, std::uint8_t cl
   flags = static_cast<std::uint8_t>(((flags | set) & ~clear) ^ flip);
   Check(UserFile.Seek(flags_at), "write");
   Check(UserFile.Write(&flags, 1), "write");
+  // On disk before the browser shows the record as saved.
+  Check(UserFile.DataSync(), "flush");
   Check(UserFile.Unlock(flags_at, kStatusFlagsWidth), "write");
   return flags;
 }

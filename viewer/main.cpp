@@ -1,7 +1,8 @@
 // msgshow: shows a display file the way a caller would see it.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/replacement.h"
 #include "viewer/viewer.h"
 
 namespace {

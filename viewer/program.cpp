@@ -7,7 +7,7 @@
 #include "console/bytescan.h"
 #include "console/colours.h"
 #include "console/console.h"
-#include "files/dosfile.h"
+#include "files/file.h"
 #include "viewer/colour.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"

@@ -122,6 +122,17 @@ std::string WithText(std::string record, std::size_t at, const std::string& text
   return record;
 }
 
+// `record` with the field of `width` bytes at `at` taken whole from `from`:
+// what a save writes of a field set in memory.
+std::string WithField(std::string record, const std::string& from, std::size_t at,
+                      std::size_t width) {
+  record.replace(at, width, from.substr(at, width));
+  return record;
+}
+
+constexpr std::size_t kBbsNameWidth = 81;
+constexpr std::size_t kMenuPathWidth = 80;
+
 std::string Menu() {
   return "\n\n\n\n\n\n\n\n\n"
          "         Config.tg Demo\n"
@@ -299,6 +310,14 @@ TEST(CfgviewEdit, RenameAndMenuPathReachTheFileCutToTheirCapacity) {
        ":X:", WithText(WithText(original, kBbsName, "Board Two"), kMenuPath, "X:")},
       {"the last of several saves wins", "A|One\\r|C|Y|x|A|Two\\r|C|Y|Q", "Current BBS Name :Two",
        WithText(original, kBbsName, "Two")},
+      // Two edits of a field before one save: the field is saved as it is
+      // in memory, the second edit's characters over the first's.
+      {"two names set, the second shorter", "A|1234567890123456789\\r|A|XY\\r|C|Y|Q",
+       "Current BBS Name :XY",
+       WithText(WithText(original, kBbsName, "1234567890123456789"), kBbsName, "XY")},
+      {"two menu paths set, the second shorter",
+       "B|" + Typed("C:\\A\\VERY\\LONG\\MENU\\PATH\\") + "\\r|B|Z:\\r|C|Y|Q", ":Z:",
+       WithText(WithText(original, kMenuPath, "C:\\A\\VERY\\LONG\\MENU\\PATH\\"), kMenuPath, "Z:")},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -636,20 +655,25 @@ TEST(CfgviewSave, OnlyTheFieldsSetAreWrittenOverTheHostsChanges) {
   host_board.sysop = "Day Owl";
   std::string host = host_board.Bytes();
   host[5000] = 'H';  // the host's own bytes, beyond the known fields
+  // A field set goes whole as it is in memory: the new characters, then the
+  // field's bytes as read at the start; every other byte as the host left it.
+  const std::string name_set = WithText(original, kBbsName, "Renamed");
+  const std::string path_set = WithText(original, kMenuPath, "E:\\M\\");
   struct Case {
     const char* what;
     std::string keys;
     std::string expected;
   };
   const Case cases[] = {
-      {"name set", "x|A|Renamed\\r|C|Y|Q", WithText(host, kBbsName, "Renamed")},
+      {"name set", "x|A|Renamed\\r|C|Y|Q", WithField(host, name_set, kBbsName, kBbsNameWidth)},
       {"menu path set", "x|B|" + Typed("E:\\M\\") + "\\r|C|Y|Q",
-       WithText(host, kMenuPath, "E:\\M\\")},
+       WithField(host, path_set, kMenuPath, kMenuPathWidth)},
       {"both set", "x|A|Renamed\\r|B|" + Typed("E:\\M\\") + "\\r|C|Y|Q",
-       WithText(WithText(host, kBbsName, "Renamed"), kMenuPath, "E:\\M\\")},
+       WithField(WithField(host, name_set, kBbsName, kBbsNameWidth), path_set, kMenuPath,
+                 kMenuPathWidth)},
       {"nothing set", "x|C|Y|Q", host},
       {"set, saved, then saved again", "x|A|Renamed\\r|C|Y|x|C|Y|Q",
-       WithText(host, kBbsName, "Renamed")},
+       WithField(host, name_set, kBbsName, kBbsNameWidth)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -18,8 +18,10 @@
 
 #include "configviewer/configviewer.h"
 #include "console/console.h"
+#include "files/locks.h"
 #include "files/memory_system.h"
 #include "files/record.h"
+#include "files/replacement.h"
 #include "fuzz/support/inprocess.h"
 #include "lastcaller/lastcaller.h"
 #include "shortmsgpack/shortmsgpack.h"

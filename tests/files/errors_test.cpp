@@ -27,7 +27,10 @@ TEST(PrintableName, EscapesControlsAndBytesThatAreNotUtf8) {
       {"CP437 box bytes", "\xb3\xc4\xda", "\\263\\304\\332"},
       {"valid UTF-8 passes", "ok\xc3\xa9\xe2\x94\x80", "ok\xc3\xa9\xe2\x94\x80"},
       {"a C1 control in UTF-8 (NEL)", "c1\xc2\x85", "c1\\302\\205"},
-      {"CSI as one byte", "\x9b" "2J", "\\2332J"},
+      {"CSI as one byte",
+       "\x9b"
+       "2J",
+       "\\2332J"},
       {"overlong slash", "\xc0\xaf", "\\300\\257"},
       {"a surrogate", "\xed\xa0\x80", "\\355\\240\\200"},
       {"cut short at the end", "x\xe2\x94", "x\\342\\224"},
@@ -45,7 +48,8 @@ TEST(FailureLine, NamesTheProgramTheOperationTheFileAndTheError) {
             "5)\n");
   EXPECT_EQ(files::FailureLine("x\x1b", "open", "/t/\x1b]2;t\a\xff", 3),
             "x\\033: cannot open /t/\\033]2;t\\a\\377: path not found (DOS error 3)\n");
-  EXPECT_EQ(files::FailureLine("p", "startup", "", 7), "p: startup failed: file error (DOS error 7)\n");
+  EXPECT_EQ(files::FailureLine("p", "startup", "", 7),
+            "p: startup failed: file error (DOS error 7)\n");
 }
 
 }  // namespace

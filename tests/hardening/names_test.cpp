@@ -38,20 +38,34 @@ TEST(HostileDirectoryNames, AreEscapedInEveryProgramsFailureLine) {
     std::string line;  // after "DIR/" and the escaped directory name
   };
   const Case cases[] = {
-      {MSGSHOW, {"nosuch\x80\xff"}, "", "msgshow: cannot open DIR/" + kShown +
-                                            "/nosuch\\200\\377: file not found (DOS error 2)"},
-      {USERVIEW, {}, "A|Q|Q", "userview: cannot open DIR/" + kShown +
-                                  "/users.dat: file not found (DOS error 2)"},
-      {CFGVIEW, {}, "", "cfgview: cannot open DIR/" + kShown +
-                            "/Config.tg: file not found (DOS error 2)"},
-      {CALLBUL, {"laston"}, "", "callbul: cannot open DIR/" + kShown +
-                                    "/Laston.dat: file not found (DOS error 2)"},
-      {SMPACK, {}, "Y", "smpack: cannot open DIR/" + kShown +
-                            "/shortmsg.dat: file not found (DOS error 2)"},
-      {VOTEBUL, {}, "", "votebul: cannot open DIR/" + kShown +
-                            "/voting.dat: file not found (DOS error 2)"},
-      {MSGRENDER, {"nosuch\x80\xff"}, "", "msgrender: cannot open DIR/" + kShown +
-                                              "/nosuch\\200\\377: file not found (DOS error 2)"},
+      {MSGSHOW,
+       {"nosuch\x80\xff"},
+       "",
+       "msgshow: cannot open DIR/" + kShown + "/nosuch\\200\\377: file not found (DOS error 2)"},
+      {USERVIEW,
+       {},
+       "A|Q|Q",
+       "userview: cannot open DIR/" + kShown + "/users.dat: file not found (DOS error 2)"},
+      {CFGVIEW,
+       {},
+       "",
+       "cfgview: cannot open DIR/" + kShown + "/Config.tg: file not found (DOS error 2)"},
+      {CALLBUL,
+       {"laston"},
+       "",
+       "callbul: cannot open DIR/" + kShown + "/Laston.dat: file not found (DOS error 2)"},
+      {SMPACK,
+       {},
+       "Y",
+       "smpack: cannot open DIR/" + kShown + "/shortmsg.dat: file not found (DOS error 2)"},
+      {VOTEBUL,
+       {},
+       "",
+       "votebul: cannot open DIR/" + kShown + "/voting.dat: file not found (DOS error 2)"},
+      {MSGRENDER,
+       {"nosuch\x80\xff"},
+       "",
+       "msgrender: cannot open DIR/" + kShown + "/nosuch\\200\\377: file not found (DOS error 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

@@ -125,13 +125,21 @@ void ExpectOutsideUntouched(const Board& b) {
   }
 }
 
-// A stale shortmsg.new, whatever it is, goes before the packed file is made;
-// what it pointed to stays as it was.
-TEST(SmpackHostileNames, StaleShortmsgNewIsRemovedAndThePackGoesOn) {
+// A stale shortmsg.new that a create must not open (a link of any kind, a
+// FIFO) goes before the packed file is made, never followed, and so does a
+// file the create would empty; what it pointed to stays as it was. A
+// read-only file or a directory cannot be created over: 5, as a DOS create
+// gives, and the data file stays as it was.
+TEST(SmpackHostileNames, StaleShortmsgNewIsRemovedOrStopsTheRunAsACreateWould) {
   std::vector<HostileName> cases = kHostileNames;
   cases.push_back({"read-only file", [](const Board& b, const std::string& name) {
                      WriteFile(b / name, "stale");
                      ASSERT_EQ(::chmod((b / name).c_str(), 0444), 0);
+                   }});
+  cases.push_back({"writable file",
+                   [](const Board& b, const std::string& name) { WriteFile(b / name, "stale"); }});
+  cases.push_back({"empty directory", [](const Board& b, const std::string& name) {
+                     ASSERT_EQ(::mkdir((b / name).c_str(), 0755), 0);
                    }});
   const std::string data = DataFile({1, 0, 2});
   for (const std::string name : {"shortmsg.new", "SHORTMSG.NEW"}) {
@@ -140,12 +148,25 @@ TEST(SmpackHostileNames, StaleShortmsgNewIsRemovedAndThePackGoesOn) {
       Board b;
       WriteFile(b / "shortmsg.dat", data);
       c.setup(b, name);
+      const std::string kind = c.name;
+      const bool refused =
+          kind == "read-only file" || kind == "directory" || kind == "empty directory";
       Files want = {{"shortmsg.dat", Packed(data) + Note(Removed(data))}, {"shortmsg.bak", data}};
+      if (refused) {
+        want = {{"shortmsg.dat", data}};
+        if (kind == "read-only file") want[name] = "stale";
+      }
       if (NameExists(b / "users.dat")) want["users.dat"] = "the users";
 
       auto r = Smpack(b.dir);
-      EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(DirectoryContents(b.dir), want);
+      if (refused) {
+        EXPECT_EQ(r.exit_code, 5) << r.err;
+        EXPECT_EQ(LastRow(r), "Runtime error 5 at create shortmsg.new.");
+        EXPECT_TRUE(NameExists(b / name));
+        continue;
+      }
+      EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_FALSE(NameExists(b / "shortmsg.new"));
       EXPECT_FALSE(NameExists(b / "SHORTMSG.NEW"));
       ExpectOutsideUntouched(b);

@@ -272,13 +272,19 @@ TEST_F(SmpackTraced, WithoutHardLinksTheDataFileIsRenamedToTheBackup) {
       EXPECT_EQ(r.exit_code, 0) << r.err;
       ExpectSurvived(dir, data, r.exit_code);
     }
-    // An old backup still stops the run, whether or not links work.
+    // An old backup still stops a run that removes entries, whether or not
+    // links work; a full purge then leaves the data file and adds the note.
     TempDir dir;
     WriteFile(dir / "shortmsg.dat", data);
     WriteFile(dir / "shortmsg.bak", "old");
     auto r =
         Traced(strace_, dir, {"-f", "-o", "/dev/null", "-e", "inject=?link,?linkat:error=EPERM"});
-    if (Removed(data) > 0) {
+    if (Removed(data) == fx.recipients.size()) {
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(ReadFile(dir / "shortmsg.dat"), data + Note(Removed(data)));
+      EXPECT_EQ(ReadFile(dir / "shortmsg.bak"), "old");
+      EXPECT_EQ(ReadFile(dir / "shortmsg.new"), "");
+    } else if (Removed(data) > 0) {
       EXPECT_EQ(r.exit_code, 5);
       EXPECT_EQ(ReadFile(dir / "shortmsg.dat"), data);
       EXPECT_EQ(ReadFile(dir / "shortmsg.bak"), "old");

@@ -183,6 +183,9 @@ TEST(SmpackPack, FilesAndScreenAfterAPack) {
       {"one deleted entry", {0}, y, dat, ""},
       {"no entries", {}, y, dat, ""},
       {"no deletions keep an old backup", {1, 2}, y, dat, "an old backup"},
+      // An old backup must not be replaced: nothing is renamed or erased,
+      // the empty packed file stays, and the note goes to the data file.
+      {"every entry deleted beside an old backup", {0, 0}, y, dat, "an old backup"},
       {"data file named in capitals", {7, 0, 8}, y, "SHORTMSG.DAT", ""},
   };
   for (const auto& c : cases) {
@@ -199,7 +202,11 @@ TEST(SmpackPack, FilesAndScreenAfterAPack) {
     ExpectScreen(r, PackScreen(total, removed));
 
     Files want;
-    if (removed > 0) {
+    if (removed == total && total > 0 && !c.old_backup.empty()) {
+      want[c.data_name] = data + Note(removed);
+      want["shortmsg.new"] = "";
+      want["shortmsg.bak"] = c.old_backup;
+    } else if (removed > 0) {
       // The kept entries in their old order, then the note; the old file
       // byte for byte as the backup.
       want[c.data_name] = Packed(data) + Note(removed);
@@ -261,7 +268,6 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
   std::string many = DataFile(std::vector<std::uint32_t>(1000, 7));
   many.replace(3 * kEntrySize, 4, std::string(4, '\0'));
   const std::string many_partial = many + std::string(164, 'p');
-  const std::string all_deleted = DataFile({0, 0});
   const auto same = [](const std::string& data) { return Files{{"shortmsg.dat", data}}; };
 
   const std::vector<FailureCase> cases = {
@@ -323,19 +329,28 @@ TEST(SmpackFailure, StopsWithTheErrorAndLeavesTheFilesAsTheyMustBe) {
          return Files{
              {"shortmsg.dat", data}, {"shortmsg.new", Packed(data)}, {"SHORTMSG.BAK", "old"}};
        }},
-      {"existing backup, every entry deleted",
-       all_deleted,
-       [](const TempDir& d) { WriteFile(d / "shortmsg.bak", "old"); },
+      // What stands under shortmsg.new and cannot be created over, as a
+      // DOS create gives: the data file unchanged.
+      {"read-only shortmsg.new",
+       live_and_deleted,
+       [](const TempDir& d) {
+         WriteFile(d / "shortmsg.new", "stale");
+         ASSERT_EQ(::chmod((d / "shortmsg.new").c_str(), 0444), 0);
+       },
        5,
-       {"The complete file has been purged!",
-        "Runtime error 5 at rename shortmsg.dat to shortmsg.bak."},
-       "cannot rename DIR/shortmsg.dat to DIR/shortmsg.bak: DIR/shortmsg.bak already exists (DOS "
-       "error 5)",
+       {"to abort the packing", "Runtime error 5 at create shortmsg.new."},
+       "cannot create DIR/shortmsg.new: access denied (DOS error 5)",
        [](const std::string& data) {
-         return Files{{"shortmsg.dat", data}, {"shortmsg.new", ""}, {"shortmsg.bak", "old"}};
+         return Files{{"shortmsg.dat", data}, {"shortmsg.new", "stale"}};
        }},
-      // A stale shortmsg.new is removed before the packed file is made; a
-      // directory with something in it cannot be, and the run stops there.
+      {"empty directory named shortmsg.new",
+       live_and_deleted,
+       [](const TempDir& d) { ASSERT_EQ(::mkdir((d / "shortmsg.new").c_str(), 0755), 0); },
+       5,
+       {"to abort the packing", "Runtime error 5 at create shortmsg.new."},
+       "cannot create DIR/shortmsg.new: access denied (DOS error 5)",
+       same},
+      // A directory with something in it is no more created over.
       {"directory with files named shortmsg.new",
        live_and_deleted,
        [](const TempDir& d) {

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,6 +140,9 @@ RunResult RunProgram(const std::string& program, const RunOptions& o) {
   std::string snap_path = scratch / "snapshots";
   std::string out_path = scratch / "stdout";
   std::string err_path = scratch / "stderr";
+  if (o.uid >= 0 &&
+      ::chown(scratch.path().c_str(), static_cast<uid_t>(o.uid), static_cast<gid_t>(o.gid)) != 0)
+    throw std::runtime_error("chown of the scratch directory failed");
 
   std::vector<std::string> env_strings;
   if (o.inherit_env) {
@@ -175,6 +179,14 @@ RunResult RunProgram(const std::string& program, const RunOptions& o) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (o.uid >= 0 && (::fchown(out, static_cast<uid_t>(o.uid), static_cast<gid_t>(o.gid)) != 0 ||
+                       ::fchown(err, static_cast<uid_t>(o.uid), static_cast<gid_t>(o.gid)) != 0 ||
+                       ::setgroups(0, nullptr) != 0 ||
+                       ::setresgid(static_cast<gid_t>(o.gid), static_cast<gid_t>(o.gid),
+                                   static_cast<gid_t>(o.gid)) != 0 ||
+                       ::setresuid(static_cast<uid_t>(o.uid), static_cast<uid_t>(o.uid),
+                                   static_cast<uid_t>(o.uid)) != 0))
+      ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

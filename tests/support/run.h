@@ -70,6 +70,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;     // further variables
   bool inherit_env = false;                   // otherwise only PATH, HOME and the settings are set
   int timeout_seconds = 20;
+  // Run as this user and group (no supplementary groups) rather than as the
+  // test's own; needs root. The files of the run's own output are theirs.
+  int uid = -1, gid = -1;
 };
 
 // Runs `program` on the headless console (SYSOPKIT_CONSOLE=headless) with its

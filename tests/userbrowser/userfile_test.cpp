@@ -12,7 +12,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
+#include "files/locks.h"
 #include "tests/support/lockholder.h"
 #include "tests/support/run.h"
 #include "userbrowser/userbrowser.h"
