@@ -138,7 +138,7 @@ int WriteFile(const std::string& path, std::string_view bytes) {
 
 // The macro table from the configuration file: --config, or msgshow.cfg as
 // MSGSHOW finds it. 0, or the failure's exit code (said on standard error).
-int SetUpMacroTable(const Options& options) {
+int SetUpMacroTable(const Options& options, viewer::ViewerState& viewer) {
   std::string config;
   if (options.config) {
     config = *options.config;
@@ -147,12 +147,12 @@ int SetUpMacroTable(const Options& options) {
       return kNotFoundExit;
     }
   } else {
-    viewer::LocateConfigFile();
-    config = viewer::ConfigFileName;
+    viewer::LocateConfigFile(viewer);
+    config = viewer.ConfigFileName;
   }
   console::StartOn(MakeRenderBackend(), console::kRows, false);
   try {
-    viewer::InitMacroTable(config);
+    viewer::InitMacroTable(viewer, config);
   } catch (const ProgramExit& e) {
     return e.code;
   }
@@ -236,14 +236,12 @@ Format ChosenFormat(const Options& options) {
 
 namespace {
 
-int InterpretOn(const std::string& name, int rows, bool grows, Canvas* canvas) {
+int InterpretOn(viewer::ViewerState& viewer, const std::string& name, int rows, bool grows,
+                Canvas* canvas) {
   console::StartOn(MakeRenderBackend(canvas), rows, grows);
   console::SetExitHook(ThrowExit);
   try {
-    viewer::ResetFormatting();
-    viewer::DisplayFileName = name;
-    viewer::RenderMode = true;
-    viewer::ShowDisplayFile();
+    viewer::RenderDisplayFile(viewer, name);
   } catch (const ProgramExit& e) {
     return e.code;
   }
@@ -273,18 +271,19 @@ std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::s
   return MakeAnsiWriter(AnsiOptions{options.ice, SauceDate()});
 }
 
-int Interpret(const std::string& name, int rows, bool ice, Writer& writer) {
+int Interpret(viewer::ViewerState& viewer, const std::string& name, int rows, bool ice,
+              Writer& writer) {
   if (rows > 0) {
     // A screen of its own size: every one of its rows, blanks in their
     // colours included.
-    const int e = InterpretOn(name, rows, false, nullptr);
+    const int e = InterpretOn(viewer, name, rows, false, nullptr);
     if (e != 0) return e;
     const console::Screen& screen = console::ScreenModel();
     for (int r = 1; r <= screen.rows(); ++r) writer.Row(&screen.at(1, r));
     return 0;
   }
   Canvas canvas(writer, ice);
-  const int e = InterpretOn(name, console::kRows, true, &canvas);
+  const int e = InterpretOn(viewer, name, console::kRows, true, &canvas);
   if (e == 0) canvas.Finish(console::ScreenModel());
   return e;
 }
@@ -315,7 +314,10 @@ int Main(const std::vector<std::string>& args) {
       return kUsageExit;
     }
   }
-  if (int e = SetUpMacroTable(options); e != 0) return e;
+  // The viewer's state for the whole run: the macro table set up once, each
+  // file shown over it in turn.
+  viewer::ViewerState viewer;
+  if (int e = SetUpMacroTable(options, viewer); e != 0) return e;
 
   int first_failure = 0;
   auto failed = [&](int code) {
@@ -331,7 +333,7 @@ int Main(const std::vector<std::string>& args) {
     const std::string stem = Stem(name);
     std::unique_ptr<Writer> writer = MakeWriter(format, options, stem);
     writer->Reserve(2 * FileSize(name) + 4096);
-    if (int e = Interpret(name, options.rows, options.ice, *writer); e != 0) {
+    if (int e = Interpret(viewer, name, options.rows, options.ice, *writer); e != 0) {
       failed(e);
       continue;
     }
