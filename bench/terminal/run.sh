@@ -6,6 +6,10 @@
 # a 100 MB file.
 #
 #   bench/terminal/run.sh [build-dir]     (default: build-bench)
+#   BEFORE=/path/to/old/msgshow bench/terminal/run.sh [build-dir]
+#
+# With BEFORE, the pane runs of the two binaries alternate (old, new, old,
+# new, ...) on the same file and both are reported, with the ratio.
 #
 # Needs tmux, iconv and GNU time (/usr/bin/time). Everything happens in a
 # scratch directory that is removed at the end.
@@ -84,6 +88,17 @@ make_file 100 huge.msg
 bytes=$(stat -c %s big.msg)
 
 term_msgshow=$(best in_pane "'$msgshow' big")
+if [ -n "${BEFORE:-}" ]; then
+  before=$(realpath "$BEFORE")
+  old_runs=() new_runs=()
+  for _ in $(seq "$((runs * 3))"); do
+    old_runs+=("$(in_pane "'$before' big")")
+    new_runs+=("$(in_pane "'$msgshow' big")")
+  done
+  median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  old_median=$(median "${old_runs[@]}")
+  new_median=$(median "${new_runs[@]}")
+fi
 term_iconv=$(best in_pane "iconv -f CP437 -t UTF-8 big.msg")
 head_msgshow=$(best wall env SYSOPKIT_CONSOLE=headless "$msgshow" big)
 head_iconv=$(best wall iconv -f CP437 -t UTF-8 big.msg)
@@ -98,10 +113,17 @@ echo "display file: $bytes bytes, LF line ends; best of $runs runs, wall ms"
 echo "| run | ms |"
 echo "|---|---|"
 echo "| msgshow in an 80x25 tmux pane | $term_msgshow |"
+if [ -n "${BEFORE:-}" ]; then
+  echo "| BEFORE msgshow in the pane, median of $((runs * 3)) alternating runs (${old_runs[*]}) | $old_median |"
+  echo "| msgshow in the pane, median of the same alternating runs (${new_runs[*]}) | $new_median |"
+fi
 echo "| iconv -f CP437 -t UTF-8 into an 80x25 tmux pane | $term_iconv |"
 echo "| msgshow, headless console | $head_msgshow |"
 echo "| iconv -f CP437 -t UTF-8 > /dev/null | $head_iconv |"
 echo
+if [ -n "${BEFORE:-}" ]; then
+  echo "ratio msgshow/BEFORE in the pane: $(ratio "$new_median" "$old_median") (goal: at most 1.05)"
+fi
 echo "terminal ratio msgshow/iconv: $(ratio "$term_msgshow" "$term_iconv") (goal: at most 0.25)"
 echo "headless ratio msgshow/iconv: $(ratio "$head_msgshow" "$head_iconv") (goal: at most 1)"
 echo "peak RSS, headless: 1 MB file ${peak_small} KiB, 100 MB file ${peak_huge} KiB"
