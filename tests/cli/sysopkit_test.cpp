@@ -725,6 +725,14 @@ TEST(SysopkitCheck, NamesEachDamageOfTheBoard) {
        {"users.dat length-beyond-field", "Config.tg length-beyond-field",
         "Laston.dat length-beyond-field", "voting.dat answer-count-beyond-record"},
        1},
+      {"more records than the programs count",
+       [&](const TempDir& d) {
+         std::string many;
+         for (int i = 0; i < 32768; ++i) many += Entry(1, 5, "x", 0, 1);
+         WriteFile(d / "shortmsg.dat", many);
+       },
+       {"shortmsg.dat too-many-records"},
+       1},
       {"leftovers of a pack",
        [&](const TempDir& d) {
          WriteFile(d / "shortmsg.new", "");
