@@ -50,4 +50,16 @@ TEST(SampleBoard, WelcomeScreenOfGlyphsFillsTheFirstPage) {
   EXPECT_EQ(r.snapshots[1].Row(1), " Colour codes") << r.snapshots[1].Screen();
 }
 
+TEST(SampleBoard, AFolderThatCannotBeMadeIsOneFailureLine) {
+  testsupport::TempDir dir;
+  testsupport::RunOptions o;
+  o.cwd = dir.path();
+  o.args = {"missing/board"};
+  const auto r = RunProgram(MKSAMPLE, o);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            testsupport::WithDir(
+                "mksample: cannot create DIR/missing/board: path not found (DOS error 3)\n", dir));
+}
+
 }  // namespace
