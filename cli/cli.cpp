@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/doserror.h"
+#include "files/errors.h"
 #include "files/replacement.h"
 
 namespace cli {
@@ -35,9 +36,12 @@ constexpr std::array<Command, 8> kCommands = {{
     {"help", Help},
 }};
 
+// One line on standard error; the words and names it quotes from the
+// command line and the file system are shown escaped, as every failure
+// line's names are.
 void Say(std::string_view line) {
   std::string text = "sysopkit: ";
-  text += line;
+  text += files::PrintableName(line);
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), stderr);
 }

@@ -183,7 +183,10 @@ class TerminalBackend final : public Backend {
   void Suspend() override {
     if (stopped_ || suspended_ || !screen_) return;
     suspended_ = 1;
-    CancelUnfinishedFrame();
+    // The suspend key makes the terminal driver throw away output still
+    // queued, which may end inside a sequence of a finished frame too.
+    const std::string_view cancel = Renderer::CancelSequence();
+    tty_.WriteWithin(cancel.data(), cancel.size(), kLeaveWriteMs);
     leave_.clear();
     renderer_.AppendLeave(*screen_, leave_);
     tty_.WriteWithin(leave_.data(), leave_.size(), kLeaveWriteMs);

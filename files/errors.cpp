@@ -151,6 +151,8 @@ std::string FailureLine(std::string_view program, std::string_view op, std::stri
       what += PrintableName(FullPath(names.substr(0, to)));
       what += kTo;
       what += PrintableName(FullPath(names.substr(to + kTo.size())));
+    } else if (names == kStandardInput || names == kStandardOutput) {
+      what += names;
     } else {
       what += PrintableName(FullPath(names));
     }

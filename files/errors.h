@@ -25,6 +25,11 @@ std::string PrintableName(std::string_view text);
 // directory. Not escaped.
 std::string FullPath(std::string_view dos_name);
 
+// What the line calls the standard streams when they are what failed; they
+// are no file names and stay as they are.
+inline constexpr std::string_view kStandardInput = "standard input";
+inline constexpr std::string_view kStandardOutput = "standard output";
+
 // The line for a failure, line end included. `op` is what was being done
 // ("open", "create", "rename", ...) and `names` the file it was done to, or
 // "OLD to NEW" for a rename; each name is shown as its full path, escaped.

@@ -130,7 +130,7 @@ std::string SauceDate() {
 
 // The macro table from the configuration file: --config, or msgshow.cfg as
 // MSGSHOW finds it. 0, or the failure's exit code (said on standard error).
-int SetUpMacroTable(const Options& options, std::string* config_name) {
+int SetUpMacroTable(const Options& options, viewer::ViewerState& viewer, std::string* config_name) {
   std::string config;
   if (options.config) {
     config = *options.config;
@@ -139,13 +139,13 @@ int SetUpMacroTable(const Options& options, std::string* config_name) {
       return kNotFoundExit;
     }
   } else {
-    viewer::LocateConfigFile();
-    config = viewer::ConfigFileName;
+    viewer::LocateConfigFile(viewer);
+    config = viewer.ConfigFileName;
   }
   *config_name = config;
   console::StartOn(MakeRenderBackend(), console::kRows, false);
   try {
-    viewer::InitMacroTable(config);
+    viewer::InitMacroTable(viewer, config);
   } catch (const ProgramExit& e) {
     return e.code;
   }
@@ -300,14 +300,12 @@ bool ChooseFormat(const Options& options, Format* format, std::string* error) {
 
 namespace {
 
-int InterpretOn(const std::string& name, int rows, bool grows, Canvas* canvas) {
+int InterpretOn(viewer::ViewerState& viewer, const std::string& name, int rows, bool grows,
+                Canvas* canvas) {
   console::StartOn(MakeRenderBackend(canvas), rows, grows);
   console::SetExitHook(ThrowExit);
   try {
-    viewer::ResetFormatting();
-    viewer::DisplayFileName = name;
-    viewer::RenderMode = true;
-    viewer::ShowDisplayFile();
+    viewer::RenderDisplayFile(viewer, name);
   } catch (const ProgramExit& e) {
     return e.code;
   }
@@ -441,18 +439,19 @@ std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::s
   return MakeAnsiWriter(ansi, sink);
 }
 
-int Interpret(const std::string& name, int rows, bool ice, Writer& writer) {
+int Interpret(viewer::ViewerState& viewer, const std::string& name, int rows, bool ice,
+              Writer& writer) {
   if (rows > 0) {
     // A screen of its own size: every one of its rows, blanks in their
     // colours included.
-    const int e = InterpretOn(name, rows, false, nullptr);
+    const int e = InterpretOn(viewer, name, rows, false, nullptr);
     if (e != 0) return e;
     const console::Screen& screen = console::ScreenModel();
     for (int r = 1; r <= screen.rows(); ++r) writer.Row(&screen.at(1, r));
     return 0;
   }
   Canvas canvas(writer, ice);
-  const int e = InterpretOn(name, console::kRows, true, &canvas);
+  const int e = InterpretOn(viewer, name, console::kRows, true, &canvas);
   if (e == 0) canvas.Finish(console::ScreenModel());
   return e;
 }
@@ -493,8 +492,11 @@ int Main(const std::vector<std::string>& args) {
     Say("msgrender: standard input (-) can be read only once");
     return kUsageExit;
   }
+  // The viewer's state for the whole run: the macro table set up once, each
+  // file shown over it in turn.
+  viewer::ViewerState viewer;
   std::string config;
-  if (int e = SetUpMacroTable(options, &config); e != 0) return e;
+  if (int e = SetUpMacroTable(options, viewer, &config); e != 0) return e;
 
   // Each input by the name the viewer opens ("" for one not found) and the
   // name of its result.
@@ -580,7 +582,7 @@ int Main(const std::vector<std::string>& args) {
       return e;
     };
     if (format != Format::kPng && begin() != 0) continue;
-    if (int e = Interpret(job.name, options.rows, options.ice, *top); e != 0) {
+    if (int e = Interpret(viewer, job.name, options.rows, options.ice, *top); e != 0) {
       output.Abandon();
       failed(e);
       continue;

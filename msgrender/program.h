@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "msgrender/formats.h"
+#include "viewer/viewer.h"
 
 namespace msgrender {
 
@@ -47,8 +48,9 @@ std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::s
 // rendering backend, its rows handed to `writer`: with `rows` the whole
 // screen of that many rows, else the growing canvas (`ice` says which blanks
 // show). 0, or the exit code of the failure, which has been said on standard
-// error in one line. The macro table must be set up.
-int Interpret(const std::string& name, int rows, bool ice, Writer& writer);
+// error in one line. `viewer` holds the macro table, set up beforehand.
+int Interpret(viewer::ViewerState& viewer, const std::string& name, int rows, bool ice,
+              Writer& writer);
 
 // The whole program; gives the exit code.
 int Main(const std::vector<std::string>& args);

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
   files::SetCancelCheck(console::BreakPending);
   console::SetExitCleanup(files::RemoveTemporaries);
-  userbrowser::Run();
+  userbrowser::UserViewState state;
+  userbrowser::Run(state);
   console::Exit(0);
 }

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
   files::SetCancelCheck(console::BreakPending);
   console::SetExitCleanup(files::RemoveTemporaries);
-  viewer::Run();
+  viewer::ViewerState state;
+  viewer::Run(state);
   console::Exit(0);
 }
