@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/ascii.h"
 #include "console/colours.h"
 #include "console/console.h"
 #include "datetime/datetime.h"
-#include "console/ascii.h"
 #include "files/dospath.h"
 #include "files/errors.h"
 #include "files/locks.h"
