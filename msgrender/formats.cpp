@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "console/ascii.h"
+#include "console/colours.h"
 #include "console/cp437.h"
 #include "console/renderer.h"
 
@@ -18,15 +20,6 @@ using console::kColumns;
 using console::Screen;
 
 constexpr char kEndOfFile = 26;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
 
 // One row of output gathered in a fixed buffer and appended at once: the
 // writers make a few bytes per cell, and appending them one piece at a time
@@ -57,9 +50,6 @@ class RowBuffer {
 };
 
 // --- ANSI ------------------------------------------------------------------
-
-// PC colour numbers 0-7 in the order of the SGR colours 30-37 and 40-47.
-constexpr std::array<int, 8> kSgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Glyphs whose CP437 byte an ANSI reader takes as a control (tab, line feed,
 // carriage return, end of file, escape), and the printable byte written in
@@ -108,9 +98,9 @@ std::string AnsiSgr(std::uint8_t attr) {
   if (console::Foreground(attr) >= 8) s += "1;";
   if (console::Blink(attr)) s += "5;";
   s += '3';
-  s += static_cast<char>('0' + kSgrColour[console::Foreground(attr) & 7u]);
+  s += static_cast<char>('0' + console::kAnsiOfPc[console::Foreground(attr) & 7u]);
   s += ";4";
-  s += static_cast<char>('0' + kSgrColour[console::Background(attr)]);
+  s += static_cast<char>('0' + console::kAnsiOfPc[console::Background(attr)]);
   s += 'm';
   return s;
 }
@@ -320,7 +310,7 @@ bool FormatOfName(std::string_view name, Format* format) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return false;
   for (const auto& [e, f] : kExtensions) {
-    if (EqualsIgnoringCase(name.substr(dot), e)) {
+    if (console::EqualNoCase(name.substr(dot), e)) {
       *format = f;
       return true;
     }
@@ -343,8 +333,8 @@ std::string_view Extension(Format format) {
 }
 
 bool IsBareBlank(const Cell& cell, bool ice) {
-  const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
-  return blank && console::Background(cell.attr) == 0 && !(ice && console::Blink(cell.attr));
+  return console::IsBlankGlyph(cell.ch) && console::Background(cell.attr) == 0 &&
+         !(ice && console::Blink(cell.attr));
 }
 
 namespace {
