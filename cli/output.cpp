@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
 
 namespace cli {
 namespace {
@@ -70,9 +70,11 @@ void FlushAtExit() {
 }  // namespace
 
 std::string& Out::Buffer() {
+  // The buffer first, so the flush at exit runs before it is destroyed.
+  std::string& buffer = Buf();
   static const bool registered = [] { return std::atexit(FlushAtExit) == 0; }();
   (void)registered;
-  return Buf();
+  return buffer;
 }
 void Out::MaybeFlush() {
   if (Buf().size() >= kFlushAt) WriteAll(Buf());

@@ -8,21 +8,21 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "files/dosfile.h"
+#include "files/file.h"
 
 namespace cli {
 
 // Calls `each(number, bytes, size)` for every record of the board file
 // `name`, numbered from 1; a trailing partial record comes last with its
 // size short. The file is opened as the programs open it, for reading and
-// writing; a failure ends the run as theirs do. `block` holds a whole
-// number of records.
+// writing, unless `read_only`; a failure ends the run as theirs do.
+// `block` holds a whole number of records.
 template <class Each>
 void ForEachRecord(std::string_view name, std::size_t record_size, std::span<std::uint8_t> block,
-                   Each&& each) {
+                   Each&& each, bool read_only = false) {
   const auto check = [name](int code, std::string_view op) { console::Check(code, op, name); };
   files::File file;
-  check(file.OpenReadWrite(name), "open");
+  check(read_only ? file.OpenRead(name) : file.OpenReadWrite(name), "open");
   std::size_t filled = 0;
   std::int64_t number = 0;
   for (;;) {

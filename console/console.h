@@ -23,6 +23,10 @@ enum class KeyUse { kNeedsKeys, kNoKeys };
 // The exit code when a program that needs keys finds no usable terminal and
 // no batch setting (a line on standard error says what is missing).
 inline constexpr int kNoTerminalExitCode = 69;
+// The exit code when such a program finds standard output a pipe or FIFO and
+// no SYSOPKIT_CONSOLE setting: its screen is drawn on the terminal, never on
+// standard output, and it leaves the terminal to whatever reads the pipe.
+inline constexpr int kPipedOutputExitCode = 64;
 
 // Picks the backend (settings in the README), installs the signal handlers
 // and takes the command line. Call once, first thing in main().
@@ -91,6 +95,9 @@ inline void Check(int code, std::string_view op, std::string_view name) {
 // Only the plain line on standard error, for a failure the program reports
 // on the screen in its own words and then ends with its own exit code.
 void ReportFailure(int code, std::string_view op, std::string_view name);
+// "PROG: LINE" on standard error when it is not the screen: a command line
+// that cannot run, which the screen answers with the usage.
+void ReportUsage(std::string_view line);
 // Ends the program: last frame drawn, terminal restored and handed back to
 // the shell on a fresh line below what the program drew.
 [[noreturn]] void Exit(int code);

@@ -20,6 +20,13 @@ constexpr std::string_view kSettings =
     "  SYSOPKIT_ATTR      headless: the start-up text attribute in hex (07)\n"
     "  SYSOPKIT_ICE       1 shows blink as a bright background\n";
 
+// The keys every program that reads keys gives the same meaning on a
+// terminal.
+constexpr std::string_view kKeys =
+    "  Ctrl-C     Ctrl-Break: the run ends with ^C\n"
+    "  Ctrl-Z     stops the program with the terminal restored; fg goes on\n"
+    "             and redraws the screen (Ctrl-Z is never a key it reads)\n";
+
 struct ExitCode {
   std::string_view code;
   std::string_view meaning;
@@ -36,6 +43,10 @@ constexpr ExitCode kExitCodes[] = {
      "file is written",
      false},
     {"33", "lock violation: another program kept the file locked", false},
+    {"64",
+     "standard output is a pipe and no SYSOPKIT_CONSOLE setting: the screen\n"
+     "         is drawn on the terminal; msgrender writes text to standard output",
+     true},
     {"69", "no usable terminal, and no headless setting", true},
     {"100", "disk read error: a record read ran past the end of the file", false},
     {"101", "disk write error: a failed or short write (disk full)", false},
@@ -69,6 +80,10 @@ std::string HelpText(const ProgramHelp& help) {
   out += "\nEnvironment:\n";
   out += help.environment;
   if (help.on_screen) out += kSettings;
+  if (help.interactive) {
+    out += "\nKeys:\n";
+    out += kKeys;
+  }
   out += "\nExit status:\n";
   AddExitCode(out, "0", "the run finished");
   for (std::string_view line = help.exit_codes; !line.empty();) {

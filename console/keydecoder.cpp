@@ -111,6 +111,9 @@ void KeyDecoder::Ground(std::uint8_t b, std::int64_t now_ms, KeyQueue& out) {
   } else if (b == 0x00) {
     out.push_back(0);  // Ctrl-@ (Ctrl-Space): the PC gives 0 then 3
     out.push_back(3);
+  } else if (b == 0x1A) {
+    // Ctrl-Z suspends the program (the terminal's suspend key); where the
+    // terminal is set to pass it on instead, it is no key either.
   } else if (b < 0x80) {
     out.push_back(b);
   } else if (b >= 0xC2 && b <= 0xF4) {

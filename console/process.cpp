@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/facade_state.h"
 #include "console/settings.h"
+#include "console/tty.h"
 #include "files/errors.h"
 #include "files/leftovers.h"
 
@@ -22,15 +23,9 @@ extern char** environ;
 namespace console {
 namespace {
 
-using facade::g_backend;
-using facade::g_screen;
+using facade::g_cleanup;
+using facade::g_console;
 using facade::TheBackend;
-
-std::vector<std::string> g_params;
-std::string g_program_name;
-bool g_stopped = false;
-ExitHook g_exit_hook = nullptr;
-void (*volatile g_cleanup)() = nullptr;
 
 // --- Signals ----------------------------------------------------------------
 
@@ -38,20 +33,20 @@ void OnInterrupt(int) { facade::g_break = 1; }
 
 void OnTerminate(int sig) {
   if (g_cleanup) g_cleanup();
-  if (Backend* b = g_backend.get()) b->EmergencyRestore();
+  if (Backend* b = g_console.backend.get()) b->EmergencyRestore();
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 void OnContinue(int) {
   const int saved = errno;
-  if (Backend* b = g_backend.get()) b->Resume();
+  if (Backend* b = g_console.backend.get()) b->Resume();
   errno = saved;
 }
 
 void OnStop(int sig) {
   const int saved = errno;
-  Backend* b = g_backend.get();
+  Backend* b = g_console.backend.get();
   if (b) b->Suspend();
   // Stop the way the default action would, then come back here once
   // continued; the handler stays for the next stop.
@@ -104,18 +99,18 @@ void InstallSignals() {
 // --- Parameters ---------------------------------------------------------------
 
 void SplitParams(int argc, char** argv) {
-  g_params.clear();
+  g_console.params.clear();
   for (int i = 1; i < argc; ++i) {
     std::string piece;
     for (const char* p = argv[i]; *p; ++p) {
       if (static_cast<unsigned char>(*p) <= 32) {
-        if (!piece.empty()) g_params.push_back(std::move(piece));
+        if (!piece.empty()) g_console.params.push_back(std::move(piece));
         piece.clear();
       } else {
         piece += *p;
       }
     }
-    if (!piece.empty()) g_params.push_back(std::move(piece));
+    if (!piece.empty()) g_console.params.push_back(std::move(piece));
   }
 }
 
@@ -126,8 +121,8 @@ std::string BaseName(const char* path) {
 }
 
 const std::string& ProgramName() {
-  if (g_program_name.empty()) g_program_name = program_invocation_short_name;
-  return g_program_name;
+  if (g_console.program_name.empty()) g_console.program_name = program_invocation_short_name;
+  return g_console.program_name;
 }
 
 void WriteStderr(const std::string& line) {
@@ -157,8 +152,8 @@ void ReportOnStderr(int code, std::string_view op, std::string_view name, std::s
   std::string line = "Runtime error " + std::to_string(code) + " at ";
   line += place;
   line += ".";
-  g_screen.Write(line);
-  g_screen.Write("\r\n");
+  g_console.screen.Write(line);
+  g_console.screen.Write("\r\n");
   ReportOnStderr(code, op, name, why);
   Exit(code);
 }
@@ -167,10 +162,21 @@ void ReportOnStderr(int code, std::string_view op, std::string_view name, std::s
 
 void Init(int argc, char** argv, KeyUse keys) {
   SplitParams(argc, argv);
-  if (argc > 0) g_program_name = BaseName(argv[0]);
+  if (argc > 0) g_console.program_name = BaseName(argv[0]);
   const Settings& s = GetSettings();
   std::unique_ptr<Backend> backend;
-  if (s.console != ConsoleKind::kHeadless) {
+  // Output piped to another program (`msgshow x | less`): the screen is not
+  // text for it, and two programs sharing the keyboard would fight over the
+  // terminal's mode. The terminal is left alone; a program that only writes
+  // files does its job headless.
+  const bool piped = s.console == ConsoleKind::kAuto && StandardOutputIsPipe();
+  if (piped && keys == KeyUse::kNeedsKeys) {
+    WriteStderr(files::PrintableName(ProgramName()) +
+                ": draws its screen on the terminal, not on the pipe that is standard output; "
+                "for text on standard output use msgrender (msgrender FILE | less -R)\n");
+    std::exit(kPipedOutputExitCode);
+  }
+  if (s.console != ConsoleKind::kHeadless && !piped) {
     std::string missing;
     backend = MakeTerminalBackend(&facade::g_break, &missing);
     if (!backend && keys == KeyUse::kNeedsKeys) {
@@ -188,18 +194,18 @@ void Init(int argc, char** argv, KeyUse keys) {
 
 void InitHeadless(std::string_view keys) {
   facade::ResetOutput();
-  g_stopped = false;
-  g_params.clear();
+  g_console.stopped = false;
+  g_console.params.clear();
   facade::UseBackend(MakeHeadlessBackend(keys));
 }
 
-void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
+void SetExitHook(ExitHook hook) { g_console.exit_hook = hook; }
 
 void Notice(std::string_view line) {
   std::string text = files::PrintableName(ProgramName()) + ": ";
   text += line;
   text += '\n';
-  if (g_backend && !g_stopped && TheBackend().StderrIsScreen()) {
+  if (g_console.backend && !g_console.stopped && TheBackend().StderrIsScreen()) {
     g_notices.push_back(std::move(text));
     return;
   }
@@ -207,11 +213,11 @@ void Notice(std::string_view line) {
 }
 void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
 
-int ParamCount() { return static_cast<int>(g_params.size()); }
+int ParamCount() { return static_cast<int>(g_console.params.size()); }
 
 std::string ParamStr(int index) {
   if (index < 1 || index > ParamCount()) return {};
-  return g_params[static_cast<std::size_t>(index - 1)];
+  return g_console.params[static_cast<std::size_t>(index - 1)];
 }
 
 int EnvCount() {
@@ -250,23 +256,28 @@ void ReportFailure(int code, std::string_view op, std::string_view name) {
   ReportOnStderr(code, op, name, {});
 }
 
+void ReportUsage(std::string_view line) {
+  if (TheBackend().StderrIsScreen()) return;
+  WriteStderr(files::PrintableName(ProgramName()) + ": " + std::string(line) + "\n");
+}
+
 void Exit(int code) {
   if (g_cleanup) g_cleanup();
-  if (!g_stopped) {
-    g_stopped = true;
-    TheBackend().Stop(g_screen);
+  if (!g_console.stopped) {
+    g_console.stopped = true;
+    TheBackend().Stop(g_console.screen);
   }
   for (const std::string& line : g_notices) WriteStderr(line);
   g_notices.clear();
-  if (g_exit_hook) g_exit_hook(code);
+  if (g_console.exit_hook) g_console.exit_hook(code);
   std::fflush(nullptr);
   std::exit(code);
 }
 
 void StartOn(std::unique_ptr<Backend> backend, int rows, bool grows) {
   facade::ResetOutput();
-  facade::g_screen = Screen(rows, grows);
-  g_stopped = false;
+  g_console.screen = Screen(rows, grows);
+  g_console.stopped = false;
   facade::UseBackend(std::move(backend));
 }
 

@@ -7,17 +7,11 @@
 #include <bit>
 #include <cstring>
 
+#include "console/colours.h"
 #include "console/cp437.h"
 
 namespace console {
 namespace {
-
-// ANSI colour index of each PC colour 0-7: the PC counts blue, green, red
-// from bit 0; ANSI counts red, green, blue.
-constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Bells sent in one frame at most; the rest follow in the next frames.
-constexpr std::uint64_t kMaxBellsPerFrame = 1024;
 
 // A run of at least this many blanks is erased (ECH) rather than written.
 constexpr int kEraseRun = 8;
@@ -189,8 +183,9 @@ void Renderer::SetGeometry(int columns, int rows) {
   Invalidate();
 }
 
-int Renderer::StartAt(int terminal_row) {
+int Renderer::StartAt(int terminal_row, int terminal_column) {
   terminal_row = std::clamp(terminal_row, 1, rows_);
+  earlier_rows_ = terminal_column > 1 ? terminal_row : terminal_row - 1;
   view_top_ = 1;
   if (rows_ >= kRows && terminal_row > kRows) {
     origin_ = terminal_row - kRows;
@@ -210,6 +205,51 @@ void Renderer::Invalidate() {
   ForgetAllRows();
   cursor_known_ = false;
   attr_known_ = false;
+  outside_unknown_ = true;
+}
+
+void Renderer::TakeWindow(FrameBuffer& out) {
+  // Line feeds on the bottom row with no margins move every row of earlier
+  // text up and out of the window, into the terminal's history, as a stream
+  // of output would; rows below it come up blank or are blanked below.
+  const int earlier = std::min(std::max(earlier_rows_, lowest_drawn_), rows_);
+  out.Append("\x1b[r");
+  cursor_known_ = false;
+  if (earlier > 0) {
+    MoveCursor(1, rows_, out);
+    for (int i = 0; i < earlier; ++i) out.Append('\n');
+  }
+  window_taken_ = true;
+  origin_ = 0;
+  ForgetAllRows();
+  outside_unknown_ = true;
+}
+
+void Renderer::BlankOutside(FrameBuffer& out) {
+  outside_unknown_ = false;
+  const int visible = VisibleRows();
+  if (columns_ <= kColumns && rows_ <= origin_ + visible) return;  // no room outside
+  // In the terminal's own colours: no PC attribute belongs out there.
+  out.Append("\x1b[0m");
+  attr_known_ = false;
+  if (columns_ > kColumns) {
+    for (int v = 0; v < visible; ++v) {
+      MoveCursor(kColumns + 1, origin_ + v + 1, out);
+      out.Append("\x1b[K");
+    }
+  }
+  if (rows_ > origin_ + visible) {
+    MoveCursor(1, origin_ + visible + 1, out);
+    out.Append("\x1b[J");
+  }
+}
+
+void Renderer::AppendBells(const Screen& screen, FrameBuffer& out) {
+  // One BEL for each bell; a flood of them is spread over frames so a frame
+  // always has room for its cells and cursor.
+  std::uint64_t bells = std::min<std::uint64_t>(screen.bells() - bells_, kMaxBellsPerFrame);
+  for (std::uint64_t i = 0; i < bells; ++i) out.Append('\a');
+  bells_ += bells;
 }
 
 void Renderer::UpdateWritten(const Screen& screen, int scrolls, bool* all_dirty) {
@@ -382,7 +422,14 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
   int old_top = view_top_;
   FollowCursor(screen.row());
   int lines = scrolls + (view_top_ - old_top);
-  if (all_dirty && origin_ != 0) {
+  if (screen.clears() != clears_) {
+    // Everything shown is drawn afresh, so the model's scrolls need no
+    // terminal scrolls.
+    clears_ = screen.clears();
+    if (!window_taken_) TakeWindow(out);
+    outside_unknown_ = true;
+    lines = 0;
+  } else if (all_dirty && origin_ != 0) {
     // On a tall terminal the program started low down; once it has
     // repainted the whole screen, the screen moves to the top left.
     origin_ = 0;
@@ -390,6 +437,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     lines = 0;
   }
   if (lines != 0) ScrollTerminal(lines, out);
+  if (window_taken_ && outside_unknown_) BlankOutside(out);
 
   int visible_rows = VisibleRows();
   const ColumnSet shown_columns = ColumnSet::Below(VisibleColumns());
@@ -398,6 +446,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     int terminal_row = origin_ + v + 1;
     bool& forgotten = forgotten_[static_cast<std::size_t>(v)];
     if (!forgotten && !screen.row_dirty(row)) continue;
+    lowest_drawn_ = std::max(lowest_drawn_, terminal_row);
     // Column c of the row is at index c - 1 of these.
     const Cell* cells = screen.row_cells(row);
     const bool* written_row = &written(row, 1);
@@ -424,7 +473,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     const auto mark8 = [&](Cells8 now, Cells8 before, Flags8 written, Flags8 known) {
       const Flags8 send = written & ~(known & Ones8(now == before));
       const Cells8 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
-      const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+      const auto blank = IsBlankGlyph(glyph);
       const Flags8 erasable = Ones8(blank & (__builtin_convertvector(written, Cells8) != 0));
       // Each lane's neighbour on the left: the last lane of the block
       // before, then this block's lanes but its last (two whole-register
@@ -506,11 +555,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
       if (i == columns_) cursor_known_ = false;
     }
   }
-  // One BEL for each bell; a flood of them is spread over frames so a frame
-  // always has room for its cells and cursor.
-  std::uint64_t bells = std::min<std::uint64_t>(screen.bells() - bells_, kMaxBellsPerFrame);
-  for (std::uint64_t i = 0; i < bells; ++i) out.Append('\a');
-  bells_ += bells;
+  AppendBells(screen, out);
   int column = 1, row = 1;
   PlaceCursor(screen, &column, &row);
   MoveCursor(column, row, out);
@@ -533,7 +578,7 @@ void Renderer::AppendLeave(const Screen& screen, FrameBuffer& out) const {
       std::memcpy(&written, written_row + i, sizeof written);
       const auto shows = [&](Cells8 half) {
         const Cells8 glyph = (half >> kGlyphShift) & 0xFF, attr = (half >> kAttrShift) & 0xFF;
-        const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+        const auto blank = IsBlankGlyph(glyph);
         return Ones8(~blank | ((attr & background_bits) != 0));
       };
       drawn |= (written.low & shows(now.low)) | (written.high & shows(now.high));

@@ -45,11 +45,12 @@ class Renderer {
   void SetGeometry(int columns, int rows);
 
   // Places the model on the terminal at start-up, given the terminal row
-  // the cursor stands on (1-based), and returns the model row the cursor
-  // is on. On a terminal of 25 rows or more model row r is terminal row r
-  // (shifted down when the cursor is below row 25); on a shorter one the
-  // view of the model follows the cursor.
-  int StartAt(int terminal_row);
+  // and column the cursor stands on (1-based), and returns the model row the
+  // cursor is on. On a terminal of 25 rows or more model row r is terminal
+  // row r (shifted down when the cursor is below row 25); on a shorter one
+  // the view of the model follows the cursor. The rows above the cursor,
+  // and its own when it is past column 1, hold what was there before.
+  int StartAt(int terminal_row, int terminal_column = 1);
 
   // The terminal's cursor is known to stand at this place (after a cursor
   // report), or is unknown.
@@ -61,10 +62,23 @@ class Renderer {
 
   // Appends one frame: terminal scrolls for the model's scrolls, the cells
   // that differ from what the terminal shows, a bell for each the model
-  // rang, and the cursor at the model's cursor. The model is only read: once
-  // the frame is written, the caller takes its damage (Screen::TakeDamage).
-  // The screen is the PC's 80x25.
+  // rang (at most kMaxBellsPerFrame), and the cursor at the model's cursor.
+  // The model is only read: once the frame is written, the caller takes its
+  // damage (Screen::TakeDamage). The screen is the PC's 80x25.
+  //
+  // From the model's first clear on, the whole window is the program's: that
+  // frame first scrolls what the window showed before into the terminal's
+  // history (never erasing the history itself), and the PC screen moves to
+  // the top left. Whatever lies outside the 80x25 area is blanked at every
+  // clear and whenever the terminal's contents are unknown (a resize, a
+  // return from a stop), and nothing is ever drawn there.
   void Render(const Screen& screen, FrameBuffer& out);
+
+  // Bells the model rang that no frame has sent yet, and a frame of them
+  // alone (at most kMaxBellsPerFrame), for the exit and for waits.
+  bool BellsPending(const Screen& screen) const { return screen.bells() != bells_; }
+  void AppendBells(const Screen& screen, FrameBuffer& out);
+  static constexpr std::uint64_t kMaxBellsPerFrame = 1024;
 
   // Appends what hands the terminal back to the shell, at exit and on a
   // stop: no scroll margins, the terminal's own colours and attributes
@@ -104,6 +118,8 @@ class Renderer {
   void MoveCursor(int terminal_column, int terminal_row, FrameBuffer& out);
   void SetAttr(std::uint8_t attr, FrameBuffer& out);
   void PlaceCursor(const Screen& screen, int* column, int* row) const;
+  void TakeWindow(FrameBuffer& out);
+  void BlankOutside(FrameBuffer& out);
 
   bool ice_;
   int columns_ = kColumns, rows_ = kRows;
@@ -130,6 +146,13 @@ class Renderer {
   bool attr_known_ = false;
   std::uint8_t attr_ = 0;
   std::uint64_t bells_ = 0;
+  std::uint16_t clears_ = 0;  // the model's clears already acted on
+  // Until the model's first clear the window still shows what was there
+  // before: this many rows from the top, and the rows frames have drawn on.
+  bool window_taken_ = false;
+  int earlier_rows_ = 0;
+  int lowest_drawn_ = 0;
+  bool outside_unknown_ = true;  // what lies outside the 80x25 area may not be blank
 };
 
 }  // namespace console

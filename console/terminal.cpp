@@ -1,10 +1,13 @@
 // The terminal backend: draws the screen model on the controlling terminal
 // and reads its keyboard. Frames are drawn at most every kFrameMs while
-// output streams and always before a wait; the keyboard is looked at every
-// kKeyCheckMs at most, so the poll after every character of a display costs
-// a counter, now and then a clock read, and rarely a system call. Input is
-// read a byte at a time and only when a key is asked for, so keys the
-// program never takes stay in the terminal's queue for whatever runs next.
+// output streams and always before a wait; during a run of output the
+// keyboard is looked at every kKeyCheckMs at most, so the poll after every
+// character of a display costs a counter, now and then a clock read, and
+// rarely a system call. The first poll after a key read or a wait always
+// looks at the terminal: keys typed together arrive together, and the one
+// after a key just read must be seen at once. Input is read a byte at a time
+// and only when a key is asked for, so keys the program never takes stay in
+// the terminal's queue for whatever runs next.
 #include <signal.h>
 #include <time.h>
 
@@ -61,14 +64,22 @@ class TerminalBackend final : public Backend {
     renderer_.SetGeometry(columns, rows);
 
     // Where the cursor stands, so output before the first clear goes below
-    // the shell's prompt. Keys typed ahead come before the answer and go to
-    // the keyboard buffer in order.
-    std::optional<CursorReport> report = AskCursor(keys);
-    int terminal_row = report ? report->row : std::min(rows, kRows);
-    int model_row = renderer_.StartAt(terminal_row);
-    int column = report ? std::clamp(report->column, 1, kColumns) : 1;
-    screen.MoveTo(column, model_row);
-    if (report) renderer_.SetTerminalCursor(report->column, report->row);
+    // the shell's prompt and the first clear knows how much of the window
+    // holds earlier text. Keys typed before the start stay in the
+    // terminal's queue, where a key read or the shell after the program
+    // finds them: with input waiting nobody is asked, as the answer would
+    // come behind those keys. Without an answer the program starts on a
+    // fresh line at the bottom of the window.
+    std::optional<CursorReport> report;
+    if (!tty_.InputWaiting()) report = AskCursor(keys);
+    if (report) {
+      int model_row = renderer_.StartAt(report->row, report->column);
+      screen.MoveTo(std::clamp(report->column, 1, kColumns), model_row);
+      renderer_.SetTerminalCursor(report->column, report->row);
+    } else {
+      Send("\r\n", 2);
+      screen.MoveTo(1, renderer_.StartAt(rows, 1));
+    }
     last_frame_ = NowMs();
     return Wait::kKeys;
   }
@@ -93,14 +104,20 @@ class TerminalBackend final : public Backend {
   Wait WaitForKeys(Screen&, KeyQueue& keys) override {
     std::int64_t now = NowMs();
     ReadOneKey(now, keys);
-    if (!keys.empty()) return Wait::kKeys;
+    if (!keys.empty()) {
+      ReadyForBursts();
+      return Wait::kKeys;
+    }
     Frame(now);
     std::int64_t wake = now + kWakeMs;
     while (keys.empty()) {
       if (gone_) return Wait::kBreak;
       now = NowMs();
       if (now >= wake) return Wait::kAgain;  // the console looks for Ctrl-Break
-      Tty::Wait w = tty_.WaitReadable(WaitTimeout(now, wake - now));
+      // Bells left over from a flood go out a frame at a time meanwhile.
+      const bool bells = renderer_.BellsPending(*screen_);
+      Tty::Wait w = tty_.WaitReadable(WaitTimeout(now, bells ? kFrameMs : wake - now));
+      if (bells && w == Tty::Wait::kTimeout) Frame(NowMs());
       if (w == Tty::Wait::kGone) {
         gone_ = true;
         return Wait::kBreak;
@@ -123,9 +140,10 @@ class TerminalBackend final : public Backend {
     // Keys typed meanwhile stay with the terminal until a key read takes
     // them; sequences arrive whole, so their decoding does not suffer.
     while (!*break_ && (now = NowMs()) < end) {
-      std::int64_t left = end - now;
+      const bool bells = renderer_.BellsPending(*screen_);
+      std::int64_t left = bells ? std::min(end - now, kFrameMs) : end - now;
       timespec ts{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
-      if (nanosleep(&ts, nullptr) != 0 && errno == EINTR && !*break_) Frame(NowMs());
+      if ((nanosleep(&ts, nullptr) != 0 && errno == EINTR && !*break_) || bells) Frame(NowMs());
     }
     ReadyForBursts();
   }
@@ -139,13 +157,7 @@ class TerminalBackend final : public Backend {
       int columns = 0, rows = 0;
       if (tty_.Size(&columns, &rows)) renderer_.SetGeometry(columns, rows);
     }
-    renderer_.Invalidate();
-    frame_.clear();
-    renderer_.Render(screen, frame_);
-    screen.TakeDamage();
-    renderer_.AppendLeave(screen, frame_);
-    // Bounded: a terminal that stopped reading must not hold the exit.
-    const bool sent = !gone_ && tty_.WriteWithin(frame_.data(), frame_.size(), kLeaveWriteMs);
+    const bool sent = !gone_ && DrawLastFrame(screen);
     stopped_ = 1;
     tty_.Restore(sent);
     if (winch_installed_) sigaction(SIGWINCH, &old_winch_, nullptr);
@@ -162,12 +174,7 @@ class TerminalBackend final : public Backend {
     CancelUnfinishedFrame();
     // Everything is drawn again, as in Stop (Ctrl-\\ also throws queued
     // output away).
-    renderer_.Invalidate();
-    frame_.clear();
-    renderer_.Render(*screen_, frame_);
-    screen_->TakeDamage();
-    renderer_.AppendLeave(*screen_, frame_);
-    const bool sent = tty_.WriteWithin(frame_.data(), frame_.size(), kLeaveWriteMs);
+    const bool sent = DrawLastFrame(*screen_);
     tty_.Restore(sent);
   }
 
@@ -176,7 +183,10 @@ class TerminalBackend final : public Backend {
   void Suspend() override {
     if (stopped_ || suspended_ || !screen_) return;
     suspended_ = 1;
-    CancelUnfinishedFrame();
+    // The suspend key makes the terminal driver throw away output still
+    // queued, which may end inside a sequence of a finished frame too.
+    const std::string_view cancel = Renderer::CancelSequence();
+    tty_.WriteWithin(cancel.data(), cancel.size(), kLeaveWriteMs);
     leave_.clear();
     renderer_.AppendLeave(*screen_, leave_);
     tty_.WriteWithin(leave_.data(), leave_.size(), kLeaveWriteMs);
@@ -207,7 +217,9 @@ class TerminalBackend final : public Backend {
       if (w == Tty::Wait::kGone) return std::nullopt;
       if (w != Tty::Wait::kReadable) continue;
       // Up to the end of the answer and no further: what follows it is
-      // left for key reads.
+      // left for key reads. A key typed in the moment between the look for
+      // waiting input and the answer comes before the answer: it is read
+      // with it and goes to the program's keyboard buffer, in order.
       char c;
       long n;
       while ((n = tty_.ReadAvailable(&c, 1)) == 1) {
@@ -216,6 +228,25 @@ class TerminalBackend final : public Backend {
       }
       if (n < 0) return std::nullopt;
     }
+  }
+
+  // The exit's frame: everything the program wrote drawn again, every bell
+  // not yet sent (a frame's worth at a time), and the terminal handed back.
+  // Each write is bounded: a terminal that stopped reading must not hold the
+  // exit. False when not everything was written. Allocates nothing, so a
+  // signal handler may call it.
+  bool DrawLastFrame(Screen& screen) {
+    renderer_.Invalidate();
+    frame_.clear();
+    renderer_.Render(screen, frame_);
+    screen.TakeDamage();
+    while (renderer_.BellsPending(screen)) {
+      if (!tty_.WriteWithin(frame_.data(), frame_.size(), kLeaveWriteMs)) return false;
+      frame_.clear();
+      renderer_.AppendBells(screen, frame_);
+    }
+    renderer_.AppendLeave(screen, frame_);
+    return tty_.WriteWithin(frame_.data(), frame_.size(), kLeaveWriteMs);
   }
 
   // A wait's poll timeout: up to `limit`, shorter while a lone Esc waits.
@@ -245,13 +276,26 @@ class TerminalBackend final : public Backend {
       }
       decoder_.Feed(std::string_view(&c, 1), now, keys);
     }
+    // The key goes to the program's buffer; once it is read from there, the
+    // next poll looks at the terminal at once.
+    LookAtNextPoll();
   }
 
-  // After a wait the next output and key poll go straight to the clock, so
-  // a single write after idling is drawn at once.
+  // After a key read or a wait the next output goes straight to the clock,
+  // so a single write after idling is drawn at once, and the next key poll
+  // looks at the terminal, so a key that came with or before the one just
+  // read is seen.
   void ReadyForBursts() {
     output_countdown_ = 1;
+    LookAtNextPoll();
+  }
+
+  // The next PollKeys reads the terminal whatever the clock says: one look
+  // (a read that finds nothing is one system call), then the cheap rhythm
+  // again until the next key read or wait.
+  void LookAtNextPoll() {
     poll_countdown_ = 1;
+    last_check_ = kLongAgo;
   }
 
   // Writes a frame; gives up (the terminal then counts as showing nothing
@@ -310,7 +354,8 @@ class TerminalBackend final : public Backend {
   FrameBuffer leave_;  // the suspend handler's own, so a frame it interrupts stays whole
   Screen* screen_ = nullptr;
   int output_countdown_ = 1, poll_countdown_ = 1;
-  std::int64_t last_frame_ = 0, last_check_ = 0;
+  static constexpr std::int64_t kLongAgo = -(std::int64_t{1} << 40);
+  std::int64_t last_frame_ = 0, last_check_ = kLongAgo;
   bool gone_ = false;
   volatile sig_atomic_t in_frame_ = 0;
   volatile sig_atomic_t stopped_ = 0;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,27 +20,39 @@ bool Tty::Open() {
   in_ = ::open("/dev/tty", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in_ < 0) return false;
   out_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (out_ < 0 || ::tcgetattr(in_, &original_) != 0) {
+  termios probe;
+  if (out_ < 0 || ::tcgetattr(in_, &probe) != 0) {
     Close();
     return false;
   }
-  saved_ = true;
   return true;
 }
 
 bool Tty::EnterRaw() {
-  if (!saved_ || raw_) return false;
-  termios now;
-  if (::tcgetattr(in_, &now) == 0) original_ = now;
+  if (in_ < 0 || raw_) return false;
+  if (!saved_) {
+    // The mode to hand back is the one the terminal has when the program
+    // first takes it, read once: whatever the shell or another program sets
+    // later (a shell may put back a stopped job's mode on fg) is never taken
+    // for it, so the terminal is not left raw. A background job first waits,
+    // stopped, for the foreground (tcdrain asks for it as tcsetattr does),
+    // so the mode read is the foreground's, not that of the shell's line
+    // editor at its prompt.
+    while (::tcdrain(in_) != 0 && errno == EINTR) {
+    }
+    if (::tcgetattr(in_, &original_) != 0) return false;
+    saved_ = true;
+  }
   termios t = original_;
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON);         // keys one at a time, not lines
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);  // the program echoes what it wants
   t.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);         // Ctrl-V and Ctrl-O reach the program
-  t.c_lflag |= ISIG;                          // Ctrl-C raises SIGINT: the console's Ctrl-Break
+  // Ctrl-C raises SIGINT, the console's Ctrl-Break; the suspend key (Ctrl-Z)
+  // raises SIGTSTP, a stop as in any full-screen program.
+  t.c_lflag |= ISIG;
   t.c_iflag &= ~static_cast<tcflag_t>(IXON);  // Ctrl-S and Ctrl-Q reach the program
   t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);  // Enter stays 13
   t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);                 // 8-bit input (UTF-8) stays whole
-  t.c_cc[VSUSP] = _POSIX_VDISABLE;                             // Ctrl-Z is the key 26, not a stop
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   // TCSANOW, not TCSAFLUSH: keys typed ahead stay in the buffer.
@@ -47,6 +60,8 @@ bool Tty::EnterRaw() {
   raw_ = true;
   return true;
 }
+
+bool Tty::InputWaiting() const { return WaitReadable(0) == Wait::kReadable; }
 
 void Tty::Restore(bool drain) {
   if (!raw_) return;
@@ -59,7 +74,6 @@ void Tty::Close() {
   if (in_ >= 0) ::close(in_);
   if (out_ >= 0) ::close(out_);
   in_ = out_ = -1;
-  saved_ = false;
 }
 
 long Tty::WriteSome(const char* data, std::size_t size) const {
@@ -130,6 +144,11 @@ bool Tty::IsStderr() const {
   if (out_ < 0 || !::isatty(2)) return false;
   pid_t session = ::tcgetsid(2);
   return session != -1 && session == ::getsid(0);
+}
+
+bool StandardOutputIsPipe() {
+  struct stat st;
+  return ::fstat(1, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 }  // namespace console

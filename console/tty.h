@@ -16,16 +16,15 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Opens /dev/tty and reads its mode; false (errno set) when there is no
-  // terminal.
+  // Opens /dev/tty; false (errno set) when there is no terminal.
   bool Open();
   // Keyboard mode for the programs: bytes as typed, no echo; see tty.cpp.
-  // The mode it replaces is read again each time (the user may have changed
-  // it while the program was stopped). In a background job the call waits,
-  // stopped, until the job is brought to the foreground.
+  // The first call reads the mode it replaces, once for the whole run; in a
+  // background job it waits, stopped, until the job is brought to the
+  // foreground.
   bool EnterRaw();
-  // Puts back the mode EnterRaw() found, leaving typed-ahead input where it
-  // is. `drain` first waits for output to be sent.
+  // Puts back the mode the first EnterRaw() found, leaving typed-ahead input
+  // where it is. `drain` first waits for output to be sent.
   void Restore(bool drain);
   void Close();
 
@@ -44,6 +43,8 @@ class Tty {
   enum class Wait { kReadable, kTimeout, kInterrupted, kGone };
   // Waits until input arrives or `timeout_ms` passes (-1: no limit).
   Wait WaitReadable(int timeout_ms) const;
+  // True when input is waiting to be read, without reading it.
+  bool InputWaiting() const;
 
   // The size in columns and rows; false when the terminal does not say.
   bool Size(int* columns, int* rows) const;
@@ -57,5 +58,8 @@ class Tty {
   bool raw_ = false;
   termios original_{};
 };
+
+// True when standard output is a pipe or a FIFO.
+bool StandardOutputIsPipe();
 
 }  // namespace console

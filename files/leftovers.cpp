@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/dosfile.h"
+#include "files/dospath.h"
 #include "files/system.h"
 
 namespace files {
@@ -206,7 +206,7 @@ bool IsStaleTemporary(std::string_view dos_dir, std::string_view name) {
   const int fd = OpenCandidate(path, &named);
   if (fd < 0) return false;
   bool conflict = true;
-  const bool tested = Sys().TestLock(fd, true, F_WRLCK, 0, 0, &conflict) == 0;
+  const bool tested = Sys().TestLock(fd, true, F_WRLCK, 0, 0, &conflict, nullptr) == 0;
   Sys().Close(fd);
   return tested && !conflict;
 }

@@ -292,12 +292,17 @@ std::optional<std::string_view> MemorySystem::ViewFile(std::string_view path) co
   return std::string_view(w.get()->data);
 }
 
+FileStatus MemorySystem::StatusOf(const Node& n) {
+  // One device for the whole tree.
+  return FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
+                    1,      n.inode};
+}
+
 std::optional<FileStatus> MemorySystem::Status(std::string_view path) const {
   Where w;
   if (Resolve(path, false, &w) != 0 || !w.node) return std::nullopt;
   const Node& n = *w.get();
-  return FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
-                    1,      n.inode};
+  return StatusOf(n);
 }
 
 std::map<std::string, std::string> MemorySystem::Tree() const {
@@ -469,8 +474,7 @@ int MemorySystem::StatOpen(int fd, FileStatus* st) {
   OpenFile* f = nullptr;
   if (int e = EnterFd(Call::kStat, fd, &f)) return e;
   const Node& n = *f->node;
-  *st = FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
-                   1,      n.inode};
+  *st = StatusOf(n);
   return 0;
 }
 
@@ -480,8 +484,7 @@ int MemorySystem::StatPath(const char* path, bool follow, FileStatus* st) {
   if (int e = Resolve(path, follow, &w)) return e;
   if (!w.node) return ENOENT;
   const Node& n = *w.get();
-  *st = FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
-                   1,      n.inode};
+  *st = StatusOf(n);
   return 0;
 }
 
@@ -548,8 +551,9 @@ int MemorySystem::Flock(int fd, int operation) {
 }
 
 int MemorySystem::TestLock(int fd, bool open_file, int type, std::int64_t start,
-                           std::int64_t length, bool* conflict) {
+                           std::int64_t length, bool* conflict, long* holder) {
   *conflict = false;
+  if (holder) *holder = -1;  // one process: no other holder to name
   OpenFile* f = nullptr;
   if (int e = EnterFd(Call::kLock, fd, &f, "test lock")) return e;
   if (!open_file) return 0;  // as SetLock: classic locks never conflict here

@@ -118,7 +118,7 @@ class MemorySystem final : public System {
   int ChangeMode(int fd, unsigned mode) override;
   int SetLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length) override;
   int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
-               bool* conflict) override;
+               bool* conflict, long* holder) override;
   int Flock(int fd, int operation) override;
   int Rename(const char* from, const char* to) override;
   int RenameNoReplace(const char* from, const char* to) override;
@@ -165,6 +165,8 @@ class MemorySystem final : public System {
     std::vector<Lock> locks;
     std::vector<Lock> flocks;  // whole-file flock holders (start and end 0)
   };
+  // What a stat of the node reports.
+  static FileStatus StatusOf(const Node& n);
   struct OpenFile {
     int fd = -1;  // -1: a free slot, kept with its storage for the next open
     NodePtr node;

@@ -101,10 +101,11 @@ class Posix final : public System {
     return ::fcntl(fd, open_file ? F_OFD_SETLK : F_SETLK, &fl) != 0 ? Errno() : 0;
   }
   int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
-               bool* conflict) override {
+               bool* conflict, long* holder) override {
     struct flock fl = Range(type, start, length);
     if (::fcntl(fd, open_file ? F_OFD_GETLK : F_GETLK, &fl) != 0) return Errno();
     *conflict = fl.l_type != F_UNLCK;
+    if (holder) *holder = *conflict && fl.l_pid > 0 ? long{fl.l_pid} : -1;
     return 0;
   }
   int Flock(int fd, int operation) override {

@@ -57,9 +57,11 @@ class System {
   virtual int SetLock(int fd, bool open_file, int type, std::int64_t start,
                       std::int64_t length) = 0;
   // Whether a lock of `type` on the bytes would conflict with one held
-  // elsewhere (F_GETLK); `*conflict` receives the answer.
+  // elsewhere (F_GETLK); `*conflict` receives the answer and, when given,
+  // `*holder` the process that holds the conflicting lock, -1 when the
+  // system does not say (open-file-description locks).
   virtual int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
-                       bool* conflict) = 0;
+                       bool* conflict, long* holder) = 0;
   // flock(2) with LOCK_SH, LOCK_EX or LOCK_UN, never waiting.
   virtual int Flock(int fd, int operation) = 0;
   virtual int Rename(const char* from, const char* to) = 0;

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/dosfile.h"
+#include "files/file.h"
+#include "files/leftovers.h"
 
 namespace shortmsgpack {
 

@@ -110,6 +110,8 @@ std::string Grammar(std::string_view text) {
         ok = (count == 2 && params[0] >= 1 && params[1] >= 1) || (f == 'r' && count == 0);
       } else if (f == 'C' || f == 'X' || f == 'L') {
         ok = count == 1 && params[0] >= 1;
+      } else if (f == 'K' || f == 'J') {
+        ok = count == 0;  // to the end of the row or screen only, never the history
       } else if (f == 'm') {
         ok = count >= 1 && count <= 4;
         for (int k = 0; k < count; ++k) ok = ok && IsSgrParameter(params[k]);
@@ -166,6 +168,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string wrong = Grammar(out->view());
     FUZZ_CHECK(wrong.empty(), "frame: %s", wrong.c_str());
     term.Feed(out->view());
+    // Once the model has been cleared the whole window is the program's:
+    // nothing outside the PC screen's area shows anything.
+    if (screen.clears() > 0) {
+      for (int r = 1; r <= rows; ++r) {
+        for (int c = r <= console::kRows ? console::kColumns + 1 : 1; c <= columns; ++c)
+          FUZZ_CHECK(term.at(c, r).glyph == U' ', "outside the screen at %d,%d: %u", c, r,
+                     static_cast<unsigned>(term.at(c, r).glyph));
+      }
+    }
     if (clear_first) {
       const bool placed_alike = compared && screen.pending_scrolls() == 0 &&
                                 renderer.view_top() == compared_top &&

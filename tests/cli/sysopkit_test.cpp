@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -498,6 +501,43 @@ TEST(SysopkitEdits, UsersFlagsKeepsWhatAnotherWriterChangesMeanwhile) {
   EXPECT_EQ(now.substr(2 * kUserSize), FixtureUsers(false).substr(2 * kUserSize));
 }
 
+// The host rewrites the phone number and its own bytes over and over while
+// config set stores new names: each keeps what the other wrote.
+TEST(SysopkitEdits, ConfigSetKeepsWhatAnotherWriterChangesMeanwhile) {
+  TempDir dir;
+  WriteFile(dir / "Config.tg", FixtureConfig());
+  const std::string path = dir / "Config.tg";
+  const std::string host = Junk(kConfigSize, 77);
+  constexpr std::size_t kPhoneAt = 1085, kHostAt = 1200;
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    char c;
+    while (::read(stop[0], &c, 1) != 0) {
+      ::pwrite(fd, host.data() + kPhoneAt, 21, kPhoneAt);
+      ::pwrite(fd, host.data() + kHostAt, kConfigSize - kHostAt, kHostAt);
+    }
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  for (int round = 0; round < 10; ++round) {
+    RunResult r = Sysopkit(dir, {"config", "set", "bbs-name=Round " + std::to_string(round)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  ::close(stop[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  const std::string now = ReadFile(path);
+  EXPECT_EQ(now.substr(kBbsNameAt, 8), "\x07Round 9");
+  EXPECT_EQ(now.substr(kPhoneAt, 21), host.substr(kPhoneAt, 21));
+  EXPECT_EQ(now.substr(kHostAt), host.substr(kHostAt));
+  EXPECT_EQ(now.substr(0, kBbsNameAt), FixtureConfig().substr(0, kBbsNameAt));
+}
+
 TEST(SysopkitEdits, ALockHeldElsewhereFailsWith33AndWritesNothing) {
   struct Case {
     std::string file;
@@ -507,6 +547,7 @@ TEST(SysopkitEdits, ALockHeldElsewhereFailsWith33AndWritesNothing) {
   const std::vector<Case> cases = {
       {"users.dat", kUserSize + kFlagsAt, 1, {"users", "flags", "2", "+deleted", "-deleted"}},
       {"Config.tg", 1000, 100, {"config", "set", "bbs-name=Locked"}},
+      {"shortmsg.dat", 0, 0, {"pack"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -585,7 +626,8 @@ TEST(SysopkitEdits, RefusedInputsWriteNothing) {
 
 TEST(SysopkitHelp, EachCommandHasItsHelp) {
   TempDir dir;
-  for (const char* command : {"users", "config", "lastcaller", "votes", "messages", "help"}) {
+  for (const char* command :
+       {"users", "config", "lastcaller", "votes", "messages", "pack", "check", "help"}) {
     RunResult r = Sysopkit(dir, {"help", command});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.rfind(std::string("Usage: sysopkit [-C DIR] ") + command, 0), 0u) << r.out;
@@ -593,6 +635,302 @@ TEST(SysopkitHelp, EachCommandHasItsHelp) {
   RunResult all = Sysopkit(dir, {"help"});
   EXPECT_EQ(all.out.rfind("Usage: sysopkit", 0), 0u);
   EXPECT_EQ(DirectoryContents(dir.path()).size(), 0u);
+}
+
+// A board without faults: every text within its field.
+void WriteCleanBoard(const TempDir& dir) {
+  WriteFile(dir / "users.dat", User(1, "Sysop", "Tom", 'M', 0) + User(2, "Owl", "Nora", 'F', 1));
+  std::string config = FixtureConfig();
+  PutText(config, 722, "C:\\TG\\ARCS\\");
+  PutText(config, kBbsNameAt, "Clean Board");
+  WriteFile(dir / "Config.tg", config);
+  std::string laston = FixtureLaston();
+  PutText(laston, 78, "Duluth");
+  WriteFile(dir / "Laston.dat", laston);
+  WriteFile(dir / "voting.dat", Vote(1, true, "Yes?", 2, {{"Yes", 1}, {"No", 1}}));
+  WriteFile(dir / "shortmsg.dat", FixtureMessages(false));
+}
+
+std::set<std::string> FindingKinds(const std::string& json_out, const TempDir& dir) {
+  WriteFile(dir.path() + "/../check-kinds.json", json_out);
+  RunResult r = Shell(dir, "jq -r '.findings[] | \"\\(.file) \\(.finding)\"' ../check-kinds.json");
+  std::set<std::string> kinds;
+  std::size_t at = 0;
+  while (at < r.out.size()) {
+    const std::size_t end = r.out.find('\n', at);
+    kinds.insert(r.out.substr(at, end - at));
+    at = end + 1;
+  }
+  return kinds;
+}
+
+// Each damage a board can suffer, the finding check names for it and the
+// exit code; and check changes no file.
+TEST(SysopkitCheck, NamesEachDamageOfTheBoard) {
+  if (Shell(TempDir{}, "command -v jq").exit_code != 0) GTEST_SKIP() << "jq is not installed";
+  struct Case {
+    std::string what;
+    std::function<void(const TempDir&)> damage;
+    std::set<std::string> findings;
+    int exit_code;
+  };
+  const auto path = [](const TempDir& d, const char* name) { return d / name; };
+  const std::vector<Case> cases = {
+      {"a clean board", [](const TempDir&) {}, {}, 0},
+      {"missing files",
+       [&](const TempDir& d) {
+         ::unlink(path(d, "users.dat").c_str());
+         ::unlink(path(d, "Laston.dat").c_str());
+       },
+       {"users.dat missing", "Laston.dat missing"},
+       1},
+      {"a symbolic link and a second name",
+       [&](const TempDir& d) {
+         ::rename(path(d, "users.dat").c_str(), path(d, "real.dat").c_str());
+         ::symlink("real.dat", path(d, "users.dat").c_str());
+         ::link(path(d, "voting.dat").c_str(), path(d, "votes.bak").c_str());
+       },
+       {"users.dat link", "voting.dat link"},
+       1},
+      {"a FIFO and a directory",
+       [&](const TempDir& d) {
+         ::unlink(path(d, "voting.dat").c_str());
+         ::mkfifo(path(d, "voting.dat").c_str(), 0644);
+         ::unlink(path(d, "Config.tg").c_str());
+         ::mkdir(path(d, "Config.tg").c_str(), 0755);
+       },
+       {"voting.dat not-regular", "Config.tg not-regular"},
+       1},
+      {"read-only",
+       [&](const TempDir& d) { ::chmod(path(d, "shortmsg.dat").c_str(), 0444); },
+       {"shortmsg.dat read-only"},
+       1},
+      {"partial and short records",
+       [&](const TempDir& d) {
+         WriteFile(d / "users.dat", User(1, "Sysop", "Tom", 'M', 0) + std::string(10, 'x'));
+         WriteFile(d / "shortmsg.dat", FixtureMessages(true));
+         WriteFile(d / "Config.tg", FixtureConfig().substr(0, 8000));
+         WriteFile(d / "Laston.dat", "");
+       },
+       {"users.dat partial-record", "shortmsg.dat partial-record", "Config.tg short-record",
+        "Laston.dat short-record"},
+       1},
+      {"length bytes past their fields",
+       [&](const TempDir& d) {
+         WriteFile(d / "users.dat", FixtureUsers(false));
+         WriteFile(d / "Config.tg", FixtureConfig());
+         WriteFile(d / "Laston.dat", FixtureLaston());
+         WriteFile(d / "voting.dat", FixtureVoting());
+       },
+       {"users.dat length-beyond-field", "Config.tg length-beyond-field",
+        "Laston.dat length-beyond-field", "voting.dat answer-count-beyond-record"},
+       1},
+      {"more records than the programs count",
+       [&](const TempDir& d) {
+         std::string many;
+         for (int i = 0; i < 32768; ++i) many += Entry(1, 5, "x", 0, 1);
+         WriteFile(d / "shortmsg.dat", many);
+       },
+       {"shortmsg.dat too-many-records"},
+       1},
+      {"leftovers of a pack",
+       [&](const TempDir& d) {
+         WriteFile(d / "shortmsg.new", "");
+         WriteFile(d / "shortmsg.bak", FixtureMessages(false));
+       },
+       {"shortmsg.new stale-packed-file", "shortmsg.bak backup-exists"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteCleanBoard(dir);
+    c.damage(dir);
+    const auto before = DirectoryContents(dir.path());
+    RunResult text = Sysopkit(dir, {"check"});
+    RunResult json = Sysopkit(dir, {"check", "--json"});
+    EXPECT_EQ(text.exit_code, c.exit_code) << text.out << text.err;
+    EXPECT_EQ(json.exit_code, c.exit_code);
+    EXPECT_EQ(FindingKinds(json.out, dir), c.findings) << json.out;
+    // One finding a line, as many as the document holds.
+    std::size_t lines = 0, entries = 0;
+    for (char ch : text.out) lines += ch == '\n';
+    for (std::size_t at = 0; (at = json.out.find("\"finding\":", at)) != std::string::npos; ++at)
+      ++entries;
+    EXPECT_EQ(lines, c.findings.empty() ? 1u : entries) << text.out;
+    if (c.findings.empty()) {
+      EXPECT_EQ(text.out, "no findings\n");
+    }
+    EXPECT_EQ(DirectoryContents(dir.path()), before);
+    WriteFile(dir.path() + "/../check.json", json.out);
+    RunResult v = Shell(dir, std::string("python3 ") + VALIDATE_SCHEMA + " " + SCHEMA_DIR +
+                                 "/check.schema.json ../check.json");
+    EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
+  }
+}
+
+TEST(SysopkitCheck, NamesTheProcessThatHoldsALock) {
+  TempDir dir;
+  WriteCleanBoard(dir);
+  testsupport::LockHolder holder(dir / "users.dat", F_SETLK, 0, 0);
+  ASSERT_TRUE(holder.holding());
+  RunResult r = Sysopkit(dir, {"check", "--json"});
+  EXPECT_EQ(holder.Release(), 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("\"file\":\"users.dat\",\"finding\":\"locked\",\"pid\":"), std::string::npos)
+      << r.out;
+}
+
+// A board file the directory's owner cannot write, as after a program ran
+// as root and made it anew: only root can set this up.
+TEST(SysopkitCheck, AFileTheBoardsUserCannotWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the directory another owner";
+  TempDir dir;
+  WriteCleanBoard(dir);
+  ASSERT_EQ(::chown(dir.path().c_str(), 12345, 12345), 0);
+  RunResult r = Sysopkit(dir, {"check"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("users.dat: belongs to uid 0"), std::string::npos) << r.out;
+  ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
+}
+
+// `pack` against SMPACK answering Y on copies of the same board: the same
+// files, but that by default no note is added when nothing was removed;
+// and the same failures.
+TEST(SysopkitPack, LeavesTheFilesSmpackLeaves) {
+  const std::string some = FixtureMessages(false);
+  const std::string none = Entry(1, 5, "kept", 0, 10) + Entry(2, 6, "kept too", 0, 20);
+  const std::string all = Entry(1, 0, "gone", 0, 10) + Entry(2, 0, "gone too", 0, 20);
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;
+    bool same_as_smpack;  // otherwise: shortmsg.dat as it was
+    int exit_code;
+    std::string summary;
+  };
+  const std::vector<Case> cases = {
+      {"some deleted", {{"shortmsg.dat", some}}, {}, true, 0, "total 3 removed 1 kept 2\n"},
+      {"some deleted, note always",
+       {{"shortmsg.dat", some}},
+       {"--note=always"},
+       true,
+       0,
+       "total 3 removed 1 kept 2\n"},
+      {"none deleted: no note",
+       {{"shortmsg.dat", none}},
+       {},
+       false,
+       0,
+       "total 2 removed 0 kept 2\n"},
+      {"none deleted, note always",
+       {{"shortmsg.dat", none}},
+       {"--note=always"},
+       true,
+       0,
+       "total 2 removed 0 kept 2\n"},
+      {"all deleted", {{"shortmsg.dat", all}}, {}, true, 0, "total 2 removed 2 kept 0\n"},
+      {"an empty file, note always",
+       {{"shortmsg.dat", ""}},
+       {"--note=always"},
+       true,
+       0,
+       "total 0 removed 0 kept 0\n"},
+      {"a stale shortmsg.new",
+       {{"shortmsg.dat", some}, {"shortmsg.new", "stale"}},
+       {},
+       true,
+       0,
+       "total 3 removed 1 kept 2\n"},
+      {"an old backup", {{"shortmsg.dat", some}, {"shortmsg.bak", "old"}}, {}, true, 5, ""},
+      {"a partial entry", {{"shortmsg.dat", FixtureMessages(true)}}, {}, true, 100, ""},
+      {"no shortmsg.dat", {}, {}, true, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir ours, theirs;
+    for (const auto& [name, bytes] : c.files) {
+      WriteFile(ours / name, bytes);
+      WriteFile(theirs / name, bytes);
+    }
+    std::vector<std::string> args = {"pack"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Sysopkit(ours, args);
+    RunResult p = Interactive(SMPACK, theirs, "Y");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(p.exit_code, c.exit_code) << p.err;
+    EXPECT_EQ(r.out, c.summary);
+    if (c.same_as_smpack) {
+      EXPECT_EQ(DirectoryContents(ours.path()), DirectoryContents(theirs.path()));
+    } else {
+      EXPECT_EQ(DirectoryContents(ours.path()), c.files);
+    }
+    if (c.exit_code != 0) {
+      // The same failure line, but for the program's name and directory.
+      const auto plain = [](std::string line, const TempDir& d) {
+        for (std::size_t at; (at = line.find(d.path())) != std::string::npos;)
+          line.replace(at, d.path().size(), "DIR");
+        return line.substr(line.find(':'));
+      };
+      EXPECT_EQ(plain(r.err, ours), plain(p.err, theirs));
+    }
+  }
+}
+
+TEST(SysopkitPack, DryRunCountsAndChangesNothing) {
+  TempDir dir;
+  WriteFile(dir / "shortmsg.dat", FixtureMessages(false));
+  WriteFile(dir / "shortmsg.bak", "old");
+  const auto before = DirectoryContents(dir.path());
+  RunResult r = Sysopkit(dir, {"pack", "--dry-run"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "total 3 removed 1 kept 2\n");
+  EXPECT_EQ(DirectoryContents(dir.path()), before);
+  RunResult bad = Sysopkit(dir, {"pack", "--note=never"});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(
+      bad.err,
+      "sysopkit: --note takes removed or always, not 'never' (sysopkit help shows the usage)\n");
+}
+
+// The installed completion, sourced into bash and asked as the shell asks.
+TEST(SysopkitShell, BashCompletesCommandsFlagsAndOptions) {
+  struct Case {
+    std::string line;  // the words typed, the last one being completed
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"sysopkit us", "users"},
+      {"sysopkit -C /tmp me", "messages"},
+      {"sysopkit users fl", "flags"},
+      {"sysopkit users flags 3 +loc", "+locked-out"},
+      {"sysopkit users flags 3 -alert", "-alert-sysop-on-logon"},
+      {"sysopkit config set bbs", "bbs-name="},
+      {"sysopkit pack --note=al", "--note=always"},
+      {"sysopkit help ch", "check"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RunResult r = Shell(dir, std::string("source ") + COMPLETION + "; COMP_WORDS=(" + c.line +
+                                 "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _sysopkit; "
+                                 "printf '%s\\n' \"${COMPREPLY[@]}\"");
+    EXPECT_EQ(r.out, c.expected + "\n") << r.err;
+  }
+}
+
+// Headings are bold on a terminal, never in a pipe or with NO_COLOR.
+TEST(SysopkitShell, ColourOnlyOnATerminalWithoutNoColor) {
+  if (Shell(TempDir{}, "command -v script").exit_code != 0) GTEST_SKIP() << "no script(1)";
+  TempDir dir;
+  WriteBoard(dir, false);
+  const std::string run = std::string("'") + SYSOPKIT + "' lastcaller";
+  RunResult tty = Shell(dir, "env -u NO_COLOR script -qec \"" + run + "\" /dev/null");
+  EXPECT_NE(tty.out.find("\x1b[1mField"), std::string::npos) << tty.out;
+  RunResult no_colour = Shell(dir, "NO_COLOR=1 script -qec \"" + run + "\" /dev/null");
+  EXPECT_EQ(no_colour.out.find('\x1b'), std::string::npos) << no_colour.out;
+  RunResult piped = Shell(dir, run + " | cat");
+  EXPECT_EQ(piped.out.rfind("Field", 0), 0u) << piped.out;
 }
 
 }  // namespace

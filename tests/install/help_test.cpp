@@ -70,6 +70,8 @@ TEST_P(AskingPrograms, HelpAndVersionGoToStandardOutputAndTouchNothing) {
       for (const char* code : {"  0 ", "  2 ", "  5 ", "  33 ", "  101 ", "  255 ", "  128+N "})
         EXPECT_NE(r.out.find(code), std::string::npos) << code;
       EXPECT_EQ(r.out.find("  69 ") != std::string::npos, p.interactive);
+      EXPECT_EQ(r.out.find("  64 ") != std::string::npos, p.interactive);
+      EXPECT_EQ(r.out.find("\n  Ctrl-Z ") != std::string::npos, p.interactive);
       EXPECT_EQ(r.out.find("\n\n\n"), std::string::npos);
     }
   }

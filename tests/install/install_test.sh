@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh temporary prefix and checks it. "files":
-# the tree holds every program, a manual page for each and the board files'
-# page, and no page without its program. "run": each installed program
+# the tree holds every program, a compressed manual page for each and the
+# board files' page, and no page without its program. "run": each installed program
 # answers --help and --version from there and writes nothing.
 # Usage: install_test.sh files|run BUILD_DIR VERSION "PROGRAM ..."
 set -euo pipefail
@@ -19,15 +19,15 @@ if [ "$mode" = files ]; then
   for p in $programs; do
     [ -x "$prefix/bin/$p" ] || problem "missing: bin/$p"
   done
-  [ -f "$prefix/share/man/man5/sysopkit.5" ] || problem "missing: share/man/man5/sysopkit.5"
+  [ -f "$prefix/share/man/man5/sysopkit.5.gz" ] || problem "missing: share/man/man5/sysopkit.5.gz"
   [ -f "$prefix/share/doc/sysopkit/README.md" ] || problem "missing: share/doc/sysopkit/README.md"
   for exe in "$prefix"/bin/*; do
     p=${exe##*/}
-    [ -f "$prefix/share/man/man1/$p.1" ] || problem "bin/$p has no manual page"
+    [ -f "$prefix/share/man/man1/$p.1.gz" ] || problem "bin/$p has no manual page"
   done
-  for page in "$prefix"/share/man/man1/*.1; do
+  for page in "$prefix"/share/man/man1/*.1.gz; do
     p=${page##*/}
-    [ -x "$prefix/bin/${p%.1}" ] || problem "man1/$p documents no installed program"
+    [ -x "$prefix/bin/${p%.1.gz}" ] || problem "man1/$p documents no installed program"
   done
   exit $fail
 fi

@@ -78,7 +78,9 @@ inline std::uint8_t GlyphByte(std::string_view utf8) {
 
 // Checks a byte stream sent to the terminal: UTF-8 glyphs, CR, LF, BEL and
 // these sequences only: CSI n;m H, CSI n C, CSI n X, CSI n L, CSI t;b r,
-// CSI r, CSI ... m, CSI ? 25 h, CSI 6 n. Returns "" or what is wrong.
+// CSI r, CSI ... m, CSI K, CSI J, CSI ? 25 h, CSI 6 n. Returns "" or what
+// is wrong. Erasing the whole screen or the history (CSI 2 J, CSI 3 J) is
+// among the wrong ones.
 inline std::string FindForeignBytes(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -96,9 +98,10 @@ inline std::string FindForeignBytes(std::string_view s) {
       if (j >= s.size()) return "unfinished sequence at " + std::to_string(i);
       std::string body(s.substr(i + 2, j - i - 2));
       char f = s[j];
-      bool ok = private_mode ? (body == "?25" && f == 'h')
-                             : (f == 'H' || f == 'C' || f == 'X' || f == 'L' || f == 'r' ||
-                                f == 'm' || (f == 'n' && body == "6"));
+      bool ok = private_mode
+                    ? (body == "?25" && f == 'h')
+                    : (f == 'H' || f == 'C' || f == 'X' || f == 'L' || f == 'r' || f == 'm' ||
+                       (f == 'n' && body == "6") || ((f == 'K' || f == 'J') && body.empty()));
       if (!ok) return "unexpected sequence ESC [" + body + f + " at " + std::to_string(i);
       i = j + 1;
       continue;
@@ -133,6 +136,7 @@ class FakeTerminal {
     col_ = row_ = 1;
     wrap_ = false;
     bells_ = 0;
+    history_.clear();
     pen_ = FakeCell{U' ', 39, 49, false};
     error_.clear();
     // Copied from a screenful made once: one block copy, not a store a cell.
@@ -212,11 +216,17 @@ class FakeTerminal {
   int cursor_column() const { return col_; }
   int cursor_row() const { return row_; }
   int bells() const { return bells_; }
+  // Rows that scrolled off the top of the whole screen into the history, as
+  // text (the glyphs as code points), oldest first.
+  const std::vector<std::u32string>& history() const { return history_; }
   // Whether anything was drawn on the row, erased or scrolled through it
   // since the last ForgetTouched().
   bool touched(int row) const { return touched_[static_cast<std::size_t>(row - 1)] != 0; }
   void ForgetTouched() { std::fill(touched_.begin(), touched_.end(), std::uint8_t{0}); }
   const std::string& error() const { return error_; }
+  // On for a caller that looks at history(); off, rows scrolled off are
+  // forgotten at no cost.
+  void set_keep_history(bool keep) { keep_history_ = keep; }
   // Off for a caller that checks every byte fed with a stricter grammar of
   // its own; error() then stays empty.
   void set_check_bytes(bool check) { check_bytes_ = check; }
@@ -284,6 +294,15 @@ class FakeTerminal {
         for (int k = 0; k < arg(0, 1); ++k) ScrollDown();
         col_ = 1;
         break;
+      case 'K':  // to the end of the row
+        for (int c = col_; c <= columns_; ++c) Cell(c, row_) = Blank();
+        Touch(row_, row_);
+        break;
+      case 'J':  // to the end of the screen
+        for (int c = col_; c <= columns_; ++c) Cell(c, row_) = Blank();
+        for (int r = row_ + 1; r <= rows_; ++r) std::fill_n(&Cell(1, r), columns_, Blank());
+        Touch(row_, rows_);
+        break;
       case 'r':
         top_ = arg(0, 1);
         bottom_ = arg(1, rows_);
@@ -340,6 +359,10 @@ class FakeTerminal {
 
   void LineFeed() {
     if (row_ == bottom_) {
+      if (top_ == 1 && bottom_ == rows_ && keep_history_) {
+        std::u32string& line = history_.emplace_back();
+        for (int c = 1; c <= columns_; ++c) line += Cell(c, 1).glyph;
+      }
       // A row at a time: rows do not overlap, so each is a plain block copy
       // (one overlapping move of the whole region is far slower under the
       // address sanitizer).
@@ -370,6 +393,8 @@ class FakeTerminal {
   std::vector<std::uint8_t> touched_;
   std::string error_;
   bool check_bytes_ = true;
+  bool keep_history_ = false;
+  std::vector<std::u32string> history_;
 };
 
 }  // namespace termtest

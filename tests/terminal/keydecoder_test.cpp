@@ -96,7 +96,11 @@ TEST(KeyDecoder, SequencesOfCommonTerminals) {
       {"backspace bs", "\b", {8}},
       {"tab", "\t", {9}},
       {"ctrl-s ctrl-q", "\x13\x11", {19, 17}},
-      {"ctrl-a ctrl-v ctrl-z", "\x01\x16\x1a", {1, 22, 26}},
+      {"ctrl-a ctrl-v", "\x01\x16", {1, 22}},
+      {"ctrl-z is the suspend key, never key 26",
+       "a\x1a"
+       "b",
+       {97, 98}},
       {"ctrl-space", std::string(1, '\0'), {0, 3}},
       {"letters", "aZ9", {97, 90, 57}},
       // A lone Esc, Esc before a key, Esc Esc.

@@ -202,6 +202,65 @@ TEST(Renderer, TallTerminalStartsBelowThePromptAndMovesUpOnClear) {
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.Compare(r, r), "") << "row " << r;
 }
 
+// The first clear makes the whole window the program's: what the window
+// showed goes to the history, never erased, and from then on nothing shows
+// outside the PC screen's 80x25 at the top left, however the window filled.
+TEST(Renderer, ClearTakesTheWholeWindowAndKeepsEarlierRowsInTheHistory) {
+  struct Case {
+    const char* name;
+    int columns, rows, start_row, start_column;
+    std::size_t history;  // rows of earlier text the first clear scrolls away
+  };
+  const Case cases[] = {
+      {"120x40, prompt done", 120, 40, 40, 1, 39},
+      {"120x40, cursor mid-window after text", 120, 40, 12, 5, 12},
+      {"80x25, fresh window", 80, 25, 1, 1, 0},
+      {"80x24", 80, 24, 24, 1, 23},
+      {"100x25", 100, 25, 25, 1, 24},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.columns, c.rows, c.start_row);
+    rig.term.set_keep_history(true);
+    rig.renderer.StartAt(c.start_row, c.start_column);
+    rig.screen.MoveTo(c.start_column, rig.screen.row());
+    rig.screen.set_attr(0x1E);
+    rig.screen.Clear();
+    rig.screen.Write("top\r\n\r\nthird");
+    std::string bytes = rig.Frame();
+    EXPECT_EQ(rig.term.error(), "") << c.name;
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << c.name;
+    EXPECT_EQ(bytes.find("\x1b[3J"), std::string::npos) << c.name;
+    ASSERT_EQ(rig.term.history().size(), c.history) << c.name;
+    for (const std::u32string& line : rig.term.history())
+      EXPECT_EQ(line, std::u32string(static_cast<std::size_t>(c.columns), U'S')) << c.name;
+    const auto outside_is_blank = [&](const char* when) {
+      for (int r = 1; r <= c.rows; ++r)
+        for (int col = r <= console::kRows ? console::kColumns + 1 : 1; col <= c.columns; ++col)
+          ASSERT_EQ(rig.term.at(col, r).glyph, U' ')
+              << c.name << " " << when << " " << col << "," << r;
+    };
+    outside_is_blank("after the first clear");
+    const int shown = std::min(c.rows, console::kRows);
+    for (int r = 1; r <= shown; ++r)
+      EXPECT_EQ(rig.Compare(rig.renderer.view_top() + r - 1, r), "") << c.name << " row " << r;
+
+    // Text that lands outside while the program runs (another program's
+    // output, a resize) is blanked at the next clear and at a redraw.
+    rig.term.Feed("\x1b[" + std::to_string(c.rows) + ";1Hjunk\x1b[1;1H");
+    if (c.columns > console::kColumns) rig.term.Feed("\x1b[2;" + std::to_string(c.columns) + "Hj");
+    rig.screen.Clear();
+    rig.screen.Write("again");
+    rig.Frame();
+    if (c.rows > console::kRows || c.columns > console::kColumns) outside_is_blank("after a clear");
+    rig.term.Feed("\x1b[" + std::to_string(c.rows) + ";1Hjunk\x1b[1;1H");
+    rig.renderer.Invalidate();
+    rig.Frame();
+    if (c.rows > console::kRows) outside_is_blank("after a redraw");
+    EXPECT_EQ(rig.term.history().size(), c.history)
+        << c.name << ": later clears scroll nothing away";
+  }
+}
+
 TEST(Renderer, OneBelForEachBellRung) {
   for (int rung : {0, 1, 3}) {
     Rig rig(80, 25);
