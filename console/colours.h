@@ -2,6 +2,7 @@
 // sixteen; backgrounds the first eight. A foreground of 16 or more blinks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace console {
@@ -27,5 +28,9 @@ enum Colour : std::uint8_t {
 
 // Added to a foreground colour to make it blink.
 inline constexpr std::uint8_t kBlinking = 16;
+
+// The ANSI colour index (SGR 30-37, 40-47) of each PC colour 0-7: the PC
+// counts blue, green, red from bit 0; ANSI counts red, green, blue.
+inline constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace console

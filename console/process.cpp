@@ -247,6 +247,11 @@ void ReportFailure(int code, std::string_view op, std::string_view name) {
   ReportOnStderr(code, op, name, {});
 }
 
+void ReportUsage(std::string_view line) {
+  if (TheBackend().StderrIsScreen()) return;
+  WriteStderr(files::PrintableName(ProgramName()) + ": " + std::string(line) + "\n");
+}
+
 void Exit(int code) {
   if (g_cleanup) g_cleanup();
   if (!g_console.stopped) {

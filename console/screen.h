@@ -147,8 +147,8 @@ class Screen {
   int initial_rows_;
   bool grows_;
   int rows_;
-  std::vector<Cell> cells_;
-  std::vector<std::uint8_t> dirty_;      // by cell
+  std::vector<Cell> cells_;          // rows_ rows (a growing canvas may hold spare rows after them)
+  std::vector<std::uint8_t> dirty_;  // by cell
   std::vector<std::uint8_t> row_dirty_;  // by physical row
   int top_ = 0;                          // physical row that holds screen row 1 (a ring of rows)
   std::size_t cursor_physical_ = 0;

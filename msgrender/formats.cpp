@@ -3,9 +3,12 @@
 #include "msgrender/formats.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
+#include "console/ascii.h"
+#include "console/colours.h"
 #include "console/cp437.h"
 #include "console/renderer.h"
 
@@ -18,15 +21,6 @@ using console::Screen;
 
 constexpr char kEndOfFile = 26;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 // One row of output gathered in a fixed buffer and appended at once: the
 // writers make a few bytes per cell, and appending them one piece at a time
 // would cost more than making them.
@@ -38,6 +32,12 @@ class RowBuffer {
     p_ += bytes.size();
   }
   void Put(char c) { *p_++ = c; }
+  // Room for `n` bytes, to be filled in place.
+  char* Take(std::size_t n) {
+    char* at = p_;
+    p_ += n;
+    return at;
+  }
   std::size_t size() const { return static_cast<std::size_t>(p_ - bytes_.data()); }
   void AppendTo(Sink& out) {
     out.Append(std::string_view(bytes_.data(), static_cast<std::size_t>(p_ - bytes_.data())));
@@ -50,9 +50,6 @@ class RowBuffer {
 };
 
 // --- ANSI ------------------------------------------------------------------
-
-// PC colour numbers 0-7 in the order of the SGR colours 30-37 and 40-47.
-constexpr std::array<int, 8> kSgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Glyphs whose CP437 byte an ANSI reader takes as a control (tab, line feed,
 // carriage return, end of file, escape), and the printable byte written in
@@ -101,9 +98,9 @@ std::string AnsiSgr(std::uint8_t attr) {
   if (console::Foreground(attr) >= 8) s += "1;";
   if (console::Blink(attr)) s += "5;";
   s += '3';
-  s += static_cast<char>('0' + kSgrColour[console::Foreground(attr) & 7u]);
+  s += static_cast<char>('0' + console::kAnsiOfPc[console::Foreground(attr) & 7u]);
   s += ";4";
-  s += static_cast<char>('0' + kSgrColour[console::Background(attr)]);
+  s += static_cast<char>('0' + console::kAnsiOfPc[console::Background(attr)]);
   s += 'm';
   return s;
 }
@@ -205,13 +202,21 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 // The glyph of each byte as page text: UTF-8, with the characters that mean
-// something to HTML escaped.
+// something to HTML escaped; each in a fixed slot of 8 bytes, copied whole
+// (the longest, "&quot;", takes 6).
 struct HtmlGlyphTable {
-  std::array<std::string, 256> text;
+  struct Glyph {
+    char bytes[8];
+    std::uint8_t length;
+  };
+  std::array<Glyph, 256> glyph{};
   HtmlGlyphTable() {
     for (int b = 0; b < 256; ++b) {
-      AppendEscaped(text[static_cast<std::size_t>(b)],
-                    console::Cp437Utf8(static_cast<std::uint8_t>(b)));
+      std::string text;
+      AppendEscaped(text, console::Cp437Utf8(static_cast<std::uint8_t>(b)));
+      Glyph& g = glyph[static_cast<std::size_t>(b)];
+      std::memcpy(g.bytes, text.data(), text.size());
+      g.length = static_cast<std::uint8_t>(text.size());
     }
   }
 };
@@ -305,7 +310,7 @@ bool FormatOfName(std::string_view name, Format* format) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return false;
   for (const auto& [e, f] : kExtensions) {
-    if (EqualsIgnoringCase(name.substr(dot), e)) {
+    if (console::EqualNoCase(name.substr(dot), e)) {
       *format = f;
       return true;
     }
@@ -328,12 +333,49 @@ std::string_view Extension(Format format) {
 }
 
 bool IsBareBlank(const Cell& cell, bool ice) {
-  const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
-  return blank && console::Background(cell.attr) == 0 && !(ice && console::Blink(cell.attr));
+  return console::IsBlankGlyph(cell.ch) && console::Background(cell.attr) == 0 &&
+         !(ice && console::Blink(cell.attr));
 }
 
+namespace {
+
+// Four cells as one 64-bit word, as they lie in memory.
+std::uint64_t FourCells(const Cell* cells) {
+  std::uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  return word;
+}
+
+// The word of four cells that all hold `cell`.
+std::uint64_t FourOf(Cell cell) {
+  const Cell four[4] = {cell, cell, cell, cell};
+  return FourCells(four);
+}
+
+// The bits of a four-cell word that hold the attributes.
+const std::uint64_t kAttrBits = FourOf(Cell{0, 0xFF});
+
+// The end of the run of cells in `attr` that starts at `column` (0-based),
+// no further than `length`: four cells compared at a time.
+int RunEnd(const Cell* row, int column, int length, std::uint8_t attr) {
+  const std::uint64_t want = FourOf(Cell{0, attr});
+  int end = column + 1;
+  for (; end + 4 <= length; end += 4) {
+    const std::uint64_t differ = (FourCells(row + end) ^ want) & kAttrBits;
+    if (differ != 0) return end + std::countr_zero(differ) / 16;
+  }
+  while (end < length && row[end].attr == attr) ++end;
+  return end;
+}
+
+}  // namespace
+
 int RowLength(const Cell* row, bool ice) {
+  // The usual end of a row, blanks in the screen's own colours, four cells
+  // at a time; then the other bare blanks one by one.
+  static const std::uint64_t kPlainBlanks = FourOf(Cell{});
   int n = kColumns;
+  while (n >= 4 && FourCells(row + n - 4) == kPlainBlanks) n -= 4;
   while (n > 0 && IsBareBlank(row[n - 1], ice)) --n;
   return n;
 }
@@ -347,20 +389,49 @@ class AnsiWriter final : public Writer {
     static const AnsiByteTable file_bytes(false);
     static const AnsiByteTable terminal_bytes(true);
     const AnsiByteTable& bytes = options_.terminal ? terminal_bytes : file_bytes;
-    static const std::array<std::string, 256> sgr = [] {
-      std::array<std::string, 256> t;
-      for (int a = 0; a < 256; ++a)
-        t[static_cast<std::size_t>(a)] = AnsiSgr(static_cast<std::uint8_t>(a));
+    // Each attribute's sequence in a fixed slot, copied whole.
+    struct Sgr {
+      char bytes[16];
+      std::uint8_t length;
+    };
+    static const std::array<Sgr, 256> sgr = [] {
+      std::array<Sgr, 256> t{};
+      for (int a = 0; a < 256; ++a) {
+        const std::string s = AnsiSgr(static_cast<std::uint8_t>(a));
+        Sgr& slot = t[static_cast<std::size_t>(a)];
+        std::memcpy(slot.bytes, s.data(), s.size());
+        slot.length = static_cast<std::uint8_t>(s.size());
+      }
       return t;
     }();
+    // A run of one attribute at a time: its colours once, then its glyph
+    // bytes copied in one simple loop (which the compiler widens), and put
+    // through the table of look-alikes only when the run holds a byte that
+    // needs one.
     const int length = RowLength(row, options_.ice);
-    for (int column = 1; column <= length; ++column) {
-      const Cell& cell = row[column - 1];
-      if (cell.attr != current_) {
-        line_.Put(sgr[cell.attr]);
-        current_ = cell.attr;
+    int column = 0;
+    while (column < length) {
+      const std::uint8_t attr = row[column].attr;
+      const int end = RunEnd(row, column, length, attr);
+      if (attr != current_) {
+        std::memcpy(line_.Take(0), sgr[attr].bytes, sizeof sgr[attr].bytes);
+        line_.Take(sgr[attr].length);
+        current_ = attr;
       }
-      line_.Put(static_cast<char>(bytes.byte[cell.ch]));
+      const auto n = static_cast<std::size_t>(end - column);
+      auto* out = reinterpret_cast<std::uint8_t*>(line_.Take(n));
+      const Cell* cells = row + column;
+      std::uint8_t low = 0xFF, high = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t c = cells[i].ch;
+        out[i] = c;
+        low = c < low ? c : low;
+        high = c > high ? c : high;
+      }
+      if (low < 0x20 || (options_.terminal && high >= 0x7F)) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = bytes.byte[out[i]];
+      }
+      column = end;
     }
     // A full row wraps by itself in an 80-column reader.
     if (length < kColumns) line_.Put("\r\n");
@@ -414,7 +485,8 @@ class Utf8Writer final : public Writer {
         current = cell.attr;
       }
       const GlyphBytes::Glyph& g = glyphs.glyph[cell.ch];
-      line_.Put(std::string_view(g.bytes, g.length));
+      std::memcpy(line_.Take(0), g.bytes, sizeof g.bytes);  // the slack is overwritten
+      line_.Take(g.length);
     }
     if (current >= 0) line_.Put("\x1b[0m");
     line_.Put('\n');
@@ -454,7 +526,9 @@ class HtmlWriter final : public Writer {
       const std::string& start = starts_[attr];
       line_.Put(start);
       while (column <= length && row[column - 1].attr == attr) {
-        line_.Put(glyphs.text[row[column - 1].ch]);
+        const HtmlGlyphTable::Glyph& g = glyphs.glyph[row[column - 1].ch];
+        std::memcpy(line_.Take(0), g.bytes, sizeof g.bytes);  // the slack is overwritten
+        line_.Take(g.length);
         ++column;
       }
       if (!start.empty()) line_.Put("</span>");

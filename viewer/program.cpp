@@ -211,6 +211,7 @@ void Run(ViewerState& s) {
     ShowBanner();
     console::WriteLine();
     ShowUsage();
+    console::ReportUsage("no display file given (usage: msgshow FILENAME[.msg])");
     console::Exit(1);
   }
   ResolveDisplayFileName(s);

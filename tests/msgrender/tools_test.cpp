@@ -2,6 +2,7 @@
 // own drawing of our ANSI output against our PNG, and the page in headless
 // Chromium. Each test skips when its tool is missing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -292,3 +293,79 @@ TEST(MsgRenderHtml, FitsAPhoneAndRowsOfBlocksJoinAtTwoZoomLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The PNG images a page embeds as data, decoded.
+std::vector<Image> EmbeddedImages(const std::string& page) {
+  static constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<Image> images;
+  const std::string lead = "src=\"data:image/png;base64,";
+  for (std::size_t at = page.find(lead); at != std::string::npos; at = page.find(lead, at + 1)) {
+    const std::size_t start = at + lead.size();
+    const std::size_t end = page.find('"', start);
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t i = start; i < end && page[i] != '='; ++i) {
+      bits = bits << 6 | static_cast<std::uint32_t>(kDigits.find(page[i]));
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        bytes += static_cast<char>((bits >> count) & 0xFF);
+      }
+    }
+    Image image;
+    if (rendertest::DecodePng(bytes, &image)) images.push_back(image);
+  }
+  return images;
+}
+
+}  // namespace
+
+// --index writes one self-contained page beside the results that links
+// each of them, with its first screen as a thumbnail where images can be
+// drawn; --title names a page.
+TEST(MsgRenderHtml, IndexLinksEveryPageWithAThumbnail) {
+  TempDir dir;
+  rendertest::MakeSampleBoard(dir.path());
+  ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+  const auto files = rendertest::SampleDisplayFiles(dir.path());
+  ASSERT_GE(files.size(), 2u);
+  std::vector<std::string> args = {"-d", "out", "--index", "--format=html"};
+  args.insert(args.end(), files.begin(), files.end());
+  RunResult r = RunRender(dir, args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string index = testsupport::ReadFile(dir / "out/index.html");
+  for (const std::string& f : files) {
+    const std::string page = f.substr(0, f.size() - 4) + ".html";
+    EXPECT_NE(index.find("<a href=\"" + page + "\">"), std::string::npos) << page;
+    EXPECT_TRUE(testsupport::FileExists(dir / ("out/" + page))) << page;
+    EXPECT_NE(index.find(f), std::string::npos) << f;  // the title, the file's name
+  }
+  for (const char* outside : {"<script", "<link", "url(", "http:", "https:"}) {
+    EXPECT_EQ(index.find(outside), std::string::npos) << outside;
+  }
+  if (RunRender(dir, {"--format=png", "-o", "probe.png", files[0]}).exit_code == 0 &&
+      rendertest::CanDecodePng()) {
+    const auto images = EmbeddedImages(index);
+    ASSERT_EQ(images.size(), files.size());
+    for (const Image& image : images) {
+      EXPECT_EQ(image.width, 640);
+      EXPECT_GT(image.height, 0);
+      EXPECT_LE(image.height, 25 * 16);  // the first screen only
+    }
+  }
+
+  testsupport::WriteFile(dir / "t.msg", "x");
+  for (const auto& [args_title, want] :
+       std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"-f", "html", "t"}, "<title>t.msg</title>"},
+           {{"-f", "html", "--title=Welcome & more", "t"}, "<title>Welcome &amp; more</title>"},
+           {{"-f", "html", "--title", "bell\x07 here", "t"}, "<title>bell here</title>"},
+       }) {
+    RunResult page = RunRender(dir, args_title);
+    EXPECT_NE(page.out.find(want), std::string::npos) << want << "\n" << page.out.substr(0, 300);
+  }
+}
