@@ -389,10 +389,19 @@ class AnsiWriter final : public Writer {
     static const AnsiByteTable file_bytes(false);
     static const AnsiByteTable terminal_bytes(true);
     const AnsiByteTable& bytes = options_.terminal ? terminal_bytes : file_bytes;
-    static const std::array<std::string, 256> sgr = [] {
-      std::array<std::string, 256> t;
-      for (int a = 0; a < 256; ++a)
-        t[static_cast<std::size_t>(a)] = AnsiSgr(static_cast<std::uint8_t>(a));
+    // Each attribute's sequence in a fixed slot, copied whole.
+    struct Sgr {
+      char bytes[16];
+      std::uint8_t length;
+    };
+    static const std::array<Sgr, 256> sgr = [] {
+      std::array<Sgr, 256> t{};
+      for (int a = 0; a < 256; ++a) {
+        const std::string s = AnsiSgr(static_cast<std::uint8_t>(a));
+        Sgr& slot = t[static_cast<std::size_t>(a)];
+        std::memcpy(slot.bytes, s.data(), s.size());
+        slot.length = static_cast<std::uint8_t>(s.size());
+      }
       return t;
     }();
     // A run of one attribute at a time: its colours once, then its glyph
@@ -405,7 +414,8 @@ class AnsiWriter final : public Writer {
       const std::uint8_t attr = row[column].attr;
       const int end = RunEnd(row, column, length, attr);
       if (attr != current_) {
-        line_.Put(sgr[attr]);
+        std::memcpy(line_.Take(0), sgr[attr].bytes, sizeof sgr[attr].bytes);
+        line_.Take(sgr[attr].length);
         current_ = attr;
       }
       const auto n = static_cast<std::size_t>(end - column);
