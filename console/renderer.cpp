@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "console/colours.h"
 #include "console/cp437.h"
 
 namespace console {
@@ -14,7 +15,6 @@ namespace {
 
 // ANSI colour index of each PC colour 0-7: the PC counts blue, green, red
 // from bit 0; ANSI counts red, green, blue.
-constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A run of at least this many blanks is erased (ECH) rather than written.
 constexpr int kEraseRun = 8;

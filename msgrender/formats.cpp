@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/colours.h"
 #include "console/cp437.h"
 #include "console/renderer.h"
 
@@ -50,29 +51,15 @@ class RowBuffer {
 
 // --- ANSI ------------------------------------------------------------------
 
-// PC colour numbers 0-7 in the order of the SGR colours 30-37 and 40-47.
-constexpr std::array<int, 8> kSgrColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // Glyphs whose CP437 byte an ANSI reader takes as a control (tab, line feed,
-// carriage return, end of file, escape), and the printable byte written in
-// their place.
-struct LookAlike {
-  std::uint8_t control;
-  std::uint8_t shown;
-};
-constexpr LookAlike kLookAlikes[] = {
-    {9, 'o'},    // white circle: a small ring
-    {10, 0xDB},  // inverse white circle: a full block
-    {13, 0x0E},  // quaver: the double quaver
-    {26, 0x10},  // right arrow: the right-pointing triangle
-    {27, 0x11},  // left arrow: the left-pointing triangle
-};
-
+// carriage return, end of file, escape) are written as their look-alikes.
 struct AnsiByteTable {
   std::array<std::uint8_t, 256> byte{};
   AnsiByteTable() {
     for (int b = 0; b < 256; ++b) byte[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
-    for (const LookAlike& l : kLookAlikes) byte[l.control] = l.shown;
+    for (std::uint8_t c :
+         {std::uint8_t{9}, std::uint8_t{10}, std::uint8_t{13}, std::uint8_t{26}, std::uint8_t{27}})
+      byte[c] = console::Cp437LookAlike(c);
   }
 };
 
@@ -83,9 +70,9 @@ std::string AnsiSgr(std::uint8_t attr) {
   if (console::Foreground(attr) >= 8) s += "1;";
   if (console::Blink(attr)) s += "5;";
   s += '3';
-  s += static_cast<char>('0' + kSgrColour[console::Foreground(attr) & 7u]);
+  s += static_cast<char>('0' + console::kAnsiOfPc[console::Foreground(attr) & 7u]);
   s += ";4";
-  s += static_cast<char>('0' + kSgrColour[console::Background(attr)]);
+  s += static_cast<char>('0' + console::kAnsiOfPc[console::Background(attr)]);
   s += 'm';
   return s;
 }
