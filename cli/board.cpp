@@ -7,7 +7,6 @@
 #include "cli/commands.h"
 #include "cli/records.h"
 #include "console/console.h"
-#include "files/dosfile.h"
 #include "files/record.h"
 #include "lastcaller/lastcaller.h"
 #include "shortmsgpack/shortmsgpack.h"

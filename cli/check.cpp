@@ -11,7 +11,8 @@
 #include "cli/commands.h"
 #include "cli/records.h"
 #include "configviewer/configviewer.h"
-#include "files/dosfile.h"
+#include "files/dospath.h"
+#include "files/file.h"
 #include "files/system.h"
 #include "lastcaller/lastcaller.h"
 #include "shortmsgpack/shortmsgpack.h"
@@ -235,6 +236,15 @@ void CheckContents(Report& report, const BoardFile& board, const files::FileStat
                     std::to_string(whole * record) + " bytes or restore it",
                 static_cast<std::int64_t>(whole + 1), std::nullopt});
   }
+  // USERVIEW and SMPACK count records in 16 bits.
+  const bool counted =
+      board.name == userbrowser::kUserFileName || board.name == shortmsgpack::kDataFile;
+  if (counted && size / record > 32767)
+    report.Add({name, "too-many-records",
+                "holds " + std::to_string(size / record) + " records, more than the 32767 " +
+                    std::string(board.programs) + " counts",
+                std::string(board.programs) + "'s counts go wrong past record 32767", std::nullopt,
+                std::nullopt});
   if (board.name == userbrowser::kUserFileName && size < record)
     report.Add({name, "no-records", "holds no whole user record",
                 "userview's browser fails with error 100", std::nullopt, std::nullopt});

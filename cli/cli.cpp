@@ -14,7 +14,9 @@
 #include "cli/help.h"
 #include "console/console.h"
 #include "datetime/datetime.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
+#include "files/errors.h"
+#include "files/replacement.h"
 
 namespace cli {
 namespace {
@@ -34,9 +36,12 @@ constexpr std::array<Command, 8> kCommands = {{
     {"help", Help},
 }};
 
+// One line on standard error; the words and names it quotes from the
+// command line and the file system are shown escaped, as every failure
+// line's names are.
 void Say(std::string_view line) {
   std::string text = "sysopkit: ";
-  text += line;
+  text += files::PrintableName(line);
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
@@ -97,7 +102,7 @@ bool NoOptionsLeft(const Words& words, int* exit_code) {
 std::string IsoTime(std::int32_t seconds) {
   datetime::DateTimeRec dt;
   datetime::SecondsToDateTime(seconds, dt);
-  char text[32];
+  char text[48];  // room for six fields of five digits
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned{dt.year},
                 unsigned{dt.month}, unsigned{dt.day}, unsigned{dt.hour}, unsigned{dt.minute},
                 unsigned{dt.second});
@@ -142,6 +147,7 @@ int Main(int argc, char** argv) {
   // standard output ends the run as it ends any filter.
   console::InitHeadless("");
   std::signal(SIGPIPE, SIG_DFL);
+  console::SetExitCleanup(files::RemoveTemporaries);
   const int code = command->run(std::move(words));
   Out::Flush();
   return code;

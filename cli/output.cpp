@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
 
 namespace cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "files/dosfile.h"
+#include "files/file.h"
 
 namespace cli {
 

@@ -12,7 +12,6 @@
 #include "cli/records.h"
 #include "console/console.h"
 #include "files/ascii.h"
-#include "files/dosfile.h"
 #include "files/record.h"
 #include "userbrowser/userbrowser.h"
 
@@ -236,10 +235,11 @@ void ShowUser(const UserView& u, Format format) {
 }
 
 int ShowCount(Format format) {
-  userbrowser::CountUsers();
-  using userbrowser::FemaleUsers;
-  using userbrowser::MaleUsers;
-  using userbrowser::TotalUsers;
+  userbrowser::UserViewState users;
+  userbrowser::CountUsers(users);
+  const std::int16_t TotalUsers = users.TotalUsers;
+  const std::int16_t MaleUsers = users.MaleUsers;
+  const std::int16_t FemaleUsers = users.FemaleUsers;
   const std::string male =
       userbrowser::FormatPercent(userbrowser::SharePercent(MaleUsers, TotalUsers));
   const std::string female =
@@ -287,12 +287,13 @@ int EditFlags(Words words, Format format) {
       return Refuse("user " + std::to_string(user->number) +
                     " lies beyond the 32767 users the programs can edit");
     const auto n = static_cast<std::int16_t>(user->number - 1);
-    userbrowser::OpenUserFile();
-    userbrowser::ReadUserRecord(n);
-    const std::uint8_t flags = userbrowser::ChangeStatusFlags(n, set, clear, 0);
-    userbrowser::CloseUserFile();
-    userbrowser::CurrentUser[userbrowser::kStatusFlagsOffset] = flags;
-    ShowUser(UserView{user->number, userbrowser::CurrentUser.data(), kUserRecSize}, format);
+    userbrowser::UserViewState users;
+    userbrowser::OpenUserFile(users);
+    userbrowser::ReadUserRecord(users, n);
+    const std::uint8_t flags = userbrowser::ChangeStatusFlags(users, n, set, clear, 0);
+    userbrowser::CloseUserFile(users);
+    users.CurrentUser[userbrowser::kStatusFlagsOffset] = flags;
+    ShowUser(UserView{user->number, users.CurrentUser.data(), kUserRecSize}, format);
     return 0;
   }
   ShowUser(user->view(), format);

@@ -8,7 +8,8 @@
 #include "console/colours.h"
 #include "console/console.h"
 #include "files/ascii.h"
-#include "files/dosfile.h"
+#include "files/file.h"
+#include "files/locks.h"
 #include "files/record.h"
 
 namespace configviewer {

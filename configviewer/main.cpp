@@ -2,7 +2,8 @@
 #include "configviewer/configviewer.h"
 #include "console/console.h"
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/replacement.h"
 
 namespace {
 

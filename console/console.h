@@ -95,6 +95,9 @@ inline void Check(int code, std::string_view op, std::string_view name) {
 // Only the plain line on standard error, for a failure the program reports
 // on the screen in its own words and then ends with its own exit code.
 void ReportFailure(int code, std::string_view op, std::string_view name);
+// "PROG: LINE" on standard error when it is not the screen: a command line
+// that cannot run, which the screen answers with the usage.
+void ReportUsage(std::string_view line);
 // Ends the program: last frame drawn, terminal restored and handed back to
 // the shell on a fresh line below what the program drew.
 [[noreturn]] void Exit(int code);

@@ -5,18 +5,35 @@
 #include <signal.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/backend.h"
+#include "console/console.h"
 #include "console/screen.h"
 
 namespace console::facade {
 
-extern Screen g_screen;
-extern KeyQueue g_keys;
-extern std::unique_ptr<Backend> g_backend;
-// Set by the SIGINT handler and by a key script's Ctrl-Break; acted on at
-// the next console write or key read.
+// The facade's state for the run: one per process, as there is one screen
+// and one keyboard.
+struct FacadeState {
+  Screen screen;  // what the program has drawn
+  KeyQueue keys;  // codes taken from the backend, not yet read
+  std::unique_ptr<Backend> backend;
+  bool live = false;                // the backend wants AfterOutput and PollKeys calls
+  std::vector<std::string> params;  // the command line, split as DOS splits it
+  std::string program_name;         // for the line on standard error
+  bool stopped = false;             // the backend has been stopped for the exit
+  ExitHook exit_hook = nullptr;
+};
+extern FacadeState g_console;
+
+// Read and written by signal handlers, so kept apart as the plain types a
+// handler may touch. Set by the SIGINT handler and by a key script's
+// Ctrl-Break; acted on at the next console write or key read.
 extern volatile sig_atomic_t g_break;
+// What every way out runs first (SetExitCleanup).
+extern void (*volatile g_cleanup)();
 
 // Makes `backend` the one the console draws on and reads from.
 void UseBackend(std::unique_ptr<Backend> backend);

@@ -12,6 +12,7 @@
 #include "console/backend.h"
 #include "console/keyscript.h"
 #include "console/settings.h"
+#include "files/errors.h"
 
 namespace console {
 namespace {
@@ -49,7 +50,8 @@ class HeadlessBackend final : public Backend {
     if (s.start_attr >= 0) screen.set_attr(static_cast<std::uint8_t>(s.start_attr & 0x7F));
     script_ = Parse(keys_);
     if (!script_->error.empty()) {
-      std::string line = "SYSOPKIT_KEYS: " + script_->error + "\n";
+      // The error quotes the script, which may hold any byte.
+      std::string line = "SYSOPKIT_KEYS: " + files::PrintableName(script_->error) + "\n";
       ssize_t ignored = ::write(2, line.data(), line.size());
       (void)ignored;
     }

@@ -22,15 +22,9 @@ extern char** environ;
 namespace console {
 namespace {
 
-using facade::g_backend;
-using facade::g_screen;
+using facade::g_cleanup;
+using facade::g_console;
 using facade::TheBackend;
-
-std::vector<std::string> g_params;
-std::string g_program_name;
-bool g_stopped = false;
-ExitHook g_exit_hook = nullptr;
-void (*volatile g_cleanup)() = nullptr;
 
 // --- Signals ----------------------------------------------------------------
 
@@ -38,20 +32,20 @@ void OnInterrupt(int) { facade::g_break = 1; }
 
 void OnTerminate(int sig) {
   if (g_cleanup) g_cleanup();
-  if (Backend* b = g_backend.get()) b->EmergencyRestore();
+  if (Backend* b = g_console.backend.get()) b->EmergencyRestore();
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
 void OnContinue(int) {
   const int saved = errno;
-  if (Backend* b = g_backend.get()) b->Resume();
+  if (Backend* b = g_console.backend.get()) b->Resume();
   errno = saved;
 }
 
 void OnStop(int sig) {
   const int saved = errno;
-  Backend* b = g_backend.get();
+  Backend* b = g_console.backend.get();
   if (b) b->Suspend();
   // Stop the way the default action would, then come back here once
   // continued; the handler stays for the next stop.
@@ -104,18 +98,18 @@ void InstallSignals() {
 // --- Parameters ---------------------------------------------------------------
 
 void SplitParams(int argc, char** argv) {
-  g_params.clear();
+  g_console.params.clear();
   for (int i = 1; i < argc; ++i) {
     std::string piece;
     for (const char* p = argv[i]; *p; ++p) {
       if (static_cast<unsigned char>(*p) <= 32) {
-        if (!piece.empty()) g_params.push_back(std::move(piece));
+        if (!piece.empty()) g_console.params.push_back(std::move(piece));
         piece.clear();
       } else {
         piece += *p;
       }
     }
-    if (!piece.empty()) g_params.push_back(std::move(piece));
+    if (!piece.empty()) g_console.params.push_back(std::move(piece));
   }
 }
 
@@ -126,8 +120,8 @@ std::string BaseName(const char* path) {
 }
 
 const std::string& ProgramName() {
-  if (g_program_name.empty()) g_program_name = program_invocation_short_name;
-  return g_program_name;
+  if (g_console.program_name.empty()) g_console.program_name = program_invocation_short_name;
+  return g_console.program_name;
 }
 
 void WriteStderr(const std::string& line) {
@@ -154,8 +148,8 @@ void ReportOnStderr(int code, std::string_view op, std::string_view name, std::s
   std::string line = "Runtime error " + std::to_string(code) + " at ";
   line += place;
   line += ".";
-  g_screen.Write(line);
-  g_screen.Write("\r\n");
+  g_console.screen.Write(line);
+  g_console.screen.Write("\r\n");
   ReportOnStderr(code, op, name, why);
   Exit(code);
 }
@@ -164,7 +158,7 @@ void ReportOnStderr(int code, std::string_view op, std::string_view name, std::s
 
 void Init(int argc, char** argv, KeyUse keys) {
   SplitParams(argc, argv);
-  if (argc > 0) g_program_name = BaseName(argv[0]);
+  if (argc > 0) g_console.program_name = BaseName(argv[0]);
   const Settings& s = GetSettings();
   std::unique_ptr<Backend> backend;
   // Output piped to another program (`msgshow x | less`): the screen is not
@@ -195,19 +189,19 @@ void Init(int argc, char** argv, KeyUse keys) {
 
 void InitHeadless(std::string_view keys) {
   facade::ResetOutput();
-  g_stopped = false;
-  g_params.clear();
+  g_console.stopped = false;
+  g_console.params.clear();
   facade::UseBackend(MakeHeadlessBackend(keys));
 }
 
-void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
+void SetExitHook(ExitHook hook) { g_console.exit_hook = hook; }
 void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
 
-int ParamCount() { return static_cast<int>(g_params.size()); }
+int ParamCount() { return static_cast<int>(g_console.params.size()); }
 
 std::string ParamStr(int index) {
   if (index < 1 || index > ParamCount()) return {};
-  return g_params[static_cast<std::size_t>(index - 1)];
+  return g_console.params[static_cast<std::size_t>(index - 1)];
 }
 
 int EnvCount() {
@@ -246,21 +240,26 @@ void ReportFailure(int code, std::string_view op, std::string_view name) {
   ReportOnStderr(code, op, name, {});
 }
 
+void ReportUsage(std::string_view line) {
+  if (TheBackend().StderrIsScreen()) return;
+  WriteStderr(files::PrintableName(ProgramName()) + ": " + std::string(line) + "\n");
+}
+
 void Exit(int code) {
   if (g_cleanup) g_cleanup();
-  if (!g_stopped) {
-    g_stopped = true;
-    TheBackend().Stop(g_screen);
+  if (!g_console.stopped) {
+    g_console.stopped = true;
+    TheBackend().Stop(g_console.screen);
   }
-  if (g_exit_hook) g_exit_hook(code);
+  if (g_console.exit_hook) g_console.exit_hook(code);
   std::fflush(nullptr);
   std::exit(code);
 }
 
 void StartOn(std::unique_ptr<Backend> backend, int rows, bool grows) {
   facade::ResetOutput();
-  facade::g_screen = Screen(rows, grows);
-  g_stopped = false;
+  g_console.screen = Screen(rows, grows);
+  g_console.stopped = false;
   facade::UseBackend(std::move(backend));
 }
 

@@ -146,7 +146,7 @@ class Renderer {
   bool attr_known_ = false;
   std::uint8_t attr_ = 0;
   std::uint64_t bells_ = 0;
-  std::uint64_t clears_ = 0;  // the model's clears already acted on
+  std::uint16_t clears_ = 0;  // the model's clears already acted on
   // Until the model's first clear the window still shows what was there
   // before: this many rows from the top, and the rows frames have drawn on.
   bool window_taken_ = false;

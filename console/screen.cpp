@@ -126,14 +126,25 @@ void Screen::LineFeed() {
 void Screen::GrowTo(int rows) {
   // A growing canvas never scrolls, so its ring stays at top_ == 0 and new
   // rows simply go on the end. They count as damage (the renderer must show
-  // them) but not as used: nothing was written there yet.
-  std::size_t old_rows = static_cast<std::size_t>(rows_);
+  // them) but not as used: nothing was written there yet. The cells are
+  // kept with room to spare (twice the rows at each growth), so a canvas
+  // that grows a row at a time fills each new row once and moves nothing.
+  const auto old_rows = static_cast<std::size_t>(rows_);
+  const auto new_rows = static_cast<std::size_t>(rows);
+  if (new_rows <= old_rows) return;
+  if (new_rows * kColumns > cells_.size()) {
+    const std::size_t room = std::max(new_rows, 2 * cells_.size() / kColumns);
+    cells_.resize(room * kColumns);
+    dirty_.resize(room * kColumns);
+    row_dirty_.resize(room);
+  }
+  const std::size_t first = old_rows * kColumns, count = (new_rows - old_rows) * kColumns;
+  FillCells(&cells_[first], count, Cell{' ', attr_});
+  std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(first), count, std::uint8_t{1});
+  std::fill_n(row_dirty_.begin() + static_cast<std::ptrdiff_t>(old_rows), new_rows - old_rows,
+              std::uint8_t{1});
   rows_ = rows;
-  std::size_t cells = static_cast<std::size_t>(rows) * kColumns;
-  cells_.resize(cells, Cell{' ', attr_});
-  dirty_.resize(cells, 1);
-  row_dirty_.resize(static_cast<std::size_t>(rows), 1);
-  if (static_cast<std::size_t>(rows) > old_rows) any_dirty_ = true;
+  any_dirty_ = true;
 }
 
 void Screen::ScrollUp() {

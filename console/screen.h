@@ -107,9 +107,10 @@ class Screen {
 
   // Bells rung since start; a renderer rings the terminal for each new one.
   std::uint64_t bells() const { return bells_; }
-  // Clears since start; a renderer that shows the screen in a larger window
-  // blanks the rest of the window for each new one.
-  std::uint64_t clears() const { return clears_; }
+  // Clears since start, counted modulo 65536 (a renderer looks at least
+  // once a frame, and only for a change); a renderer that shows the screen
+  // in a larger window blanks the rest of the window for each new one.
+  std::uint16_t clears() const { return clears_; }
 
   // Whole-screen dumps for tests and snapshots: rows() rows of 80 glyphs as
   // UTF-8 (code page 437), and rows() rows of 80 two-digit hex attributes.
@@ -146,8 +147,8 @@ class Screen {
   int initial_rows_;
   bool grows_;
   int rows_;
-  std::vector<Cell> cells_;
-  std::vector<std::uint8_t> dirty_;      // by cell
+  std::vector<Cell> cells_;          // rows_ rows (a growing canvas may hold spare rows after them)
+  std::vector<std::uint8_t> dirty_;  // by cell
   std::vector<std::uint8_t> row_dirty_;  // by physical row
   int top_ = 0;                          // physical row that holds screen row 1 (a ring of rows)
   std::size_t cursor_physical_ = 0;
@@ -157,9 +158,11 @@ class Screen {
   int rows_used_ = 0;
   std::uint8_t attr_ = kDefaultAttr;
   bool any_dirty_ = false;
+  // In the padding after the bytes above: the display loop's writes are
+  // measurably slower when the model grows by a word.
+  std::uint16_t clears_ = 0;
   int pending_scrolls_ = 0;
   std::uint64_t bells_ = 0;
-  std::uint64_t clears_ = 0;
 };
 
 }  // namespace console

@@ -94,14 +94,6 @@ class TerminalBackend final : public Backend {
   }
 
   void PollKeys(Screen&, KeyQueue& keys) override {
-    if (look_now_) {
-      // One look (a read that finds nothing is one system call), then the
-      // cheap rhythm again until the next key read or wait.
-      look_now_ = false;
-      poll_countdown_ = kCallsPerClockRead;
-      ReadOneKey(NowMs(), keys);
-      return;
-    }
     if (--poll_countdown_ > 0) return;
     poll_countdown_ = kCallsPerClockRead;
     std::int64_t now = NowMs();
@@ -191,7 +183,10 @@ class TerminalBackend final : public Backend {
   void Suspend() override {
     if (stopped_ || suspended_ || !screen_) return;
     suspended_ = 1;
-    CancelUnfinishedFrame();
+    // The suspend key makes the terminal driver throw away output still
+    // queued, which may end inside a sequence of a finished frame too.
+    const std::string_view cancel = Renderer::CancelSequence();
+    tty_.WriteWithin(cancel.data(), cancel.size(), kLeaveWriteMs);
     leave_.clear();
     renderer_.AppendLeave(*screen_, leave_);
     tty_.WriteWithin(leave_.data(), leave_.size(), kLeaveWriteMs);
@@ -283,7 +278,7 @@ class TerminalBackend final : public Backend {
     }
     // The key goes to the program's buffer; once it is read from there, the
     // next poll looks at the terminal at once.
-    look_now_ = true;
+    LookAtNextPoll();
   }
 
   // After a key read or a wait the next output goes straight to the clock,
@@ -292,7 +287,15 @@ class TerminalBackend final : public Backend {
   // read is seen.
   void ReadyForBursts() {
     output_countdown_ = 1;
-    look_now_ = true;
+    LookAtNextPoll();
+  }
+
+  // The next PollKeys reads the terminal whatever the clock says: one look
+  // (a read that finds nothing is one system call), then the cheap rhythm
+  // again until the next key read or wait.
+  void LookAtNextPoll() {
+    poll_countdown_ = 1;
+    last_check_ = kLongAgo;
   }
 
   // Writes a frame; gives up (the terminal then counts as showing nothing
@@ -351,8 +354,8 @@ class TerminalBackend final : public Backend {
   FrameBuffer leave_;  // the suspend handler's own, so a frame it interrupts stays whole
   Screen* screen_ = nullptr;
   int output_countdown_ = 1, poll_countdown_ = 1;
-  bool look_now_ = true;  // the next PollKeys reads the terminal whatever the clock says
-  std::int64_t last_frame_ = 0, last_check_ = 0;
+  static constexpr std::int64_t kLongAgo = -(std::int64_t{1} << 40);
+  std::int64_t last_frame_ = 0, last_check_ = kLongAgo;
   bool gone_ = false;
   volatile sig_atomic_t in_frame_ = 0;
   volatile sig_atomic_t stopped_ = 0;

@@ -1,30 +1,15 @@
-// The failure line and the words of the DOS error numbers.
+// The failure line every program writes on standard error.
 #include "files/errors.h"
 
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 
+#include "files/dospath.h"
+
 namespace files {
 namespace {
-
-struct Words {
-  int code;
-  std::string_view words;
-};
-constexpr std::array<Words, 9> kWords = {{
-    {2, "file not found"},
-    {3, "path not found"},
-    {4, "too many open files"},
-    {5, "access denied"},
-    {6, "invalid file handle"},
-    {15, "invalid drive"},
-    {33, "lock violation"},
-    {100, "disk read error"},
-    {101, "disk write error"},
-}};
 
 void AppendOctal(std::string& out, std::uint8_t byte) {
   out += '\\';
@@ -79,12 +64,6 @@ std::string Doing(std::string_view op) {
 }
 
 }  // namespace
-
-std::string_view ErrorWords(int code) {
-  for (const Words& w : kWords)
-    if (w.code == code) return w.words;
-  return "file error";
-}
 
 std::string PrintableName(std::string_view text) {
   std::string out;
@@ -141,12 +120,7 @@ std::string PrintableName(std::string_view text) {
 }
 
 std::string FullPath(std::string_view dos_name) {
-  std::string p(dos_name);
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-    p.erase(0, 2);
-  for (char& c : p)
-    if (c == '\\') c = '/';
+  std::string p = PosixForm(dos_name);
   if (!p.empty() && p[0] == '/') return p;
   std::string dir = CurrentDirectory();
   if (dir.empty() || dir.back() != '/') dir += '/';
@@ -177,6 +151,8 @@ std::string FailureLine(std::string_view program, std::string_view op, std::stri
       what += PrintableName(FullPath(names.substr(0, to)));
       what += kTo;
       what += PrintableName(FullPath(names.substr(to + kTo.size())));
+    } else if (names == kStandardInput || names == kStandardOutput) {
+      what += names;
     } else {
       what += PrintableName(FullPath(names));
     }

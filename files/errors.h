@@ -1,5 +1,6 @@
-// What a failure is called in words, and the one line every program writes
-// on standard error for it: "PROG: WHAT FAILED: WHY (DOS error N)". Names
+// The one line every program writes on standard error for a failure:
+// "PROG: WHAT FAILED: WHY (DOS error N)", WHY the error's words
+// (files/doserror.h). Names
 // in the line are full paths with their control bytes and bytes that are
 // not UTF-8 shown escaped, so a hostile name cannot move the cursor, retitle
 // or clear the terminal that reads the line.
@@ -8,11 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace files {
+#include "files/doserror.h"
 
-// The DOS error in words: "file not found" for 2; "file error" for a number
-// without words of its own.
-std::string_view ErrorWords(int code);
+namespace files {
 
 // `text` safe to print on a terminal, escaped the way `ls -b` shows names:
 // \a \b \t \n \v \f \r for those controls, a backslash as two, and every
@@ -25,6 +24,11 @@ std::string PrintableName(std::string_view text);
 // dropped, backslashes as slashes, a relative name joined to the current
 // directory. Not escaped.
 std::string FullPath(std::string_view dos_name);
+
+// What the line calls the standard streams when they are what failed; they
+// are no file names and stay as they are.
+inline constexpr std::string_view kStandardInput = "standard input";
+inline constexpr std::string_view kStandardOutput = "standard output";
 
 // The line for a failure, line end included. `op` is what was being done
 // ("open", "create", "rename", ...) and `names` the file it was done to, or

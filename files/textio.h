@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dosfile.h"
+#include "files/replacement.h"
 
 namespace files {
 

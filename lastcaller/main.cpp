@@ -2,7 +2,8 @@
 // from the first record of Laston.dat.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/replacement.h"
 #include "lastcaller/lastcaller.h"
 
 namespace {

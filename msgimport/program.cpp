@@ -7,7 +7,9 @@
 #include <cerrno>
 
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
+#include "files/file.h"
+#include "files/replacement.h"
 #include "files/errors.h"
 #include "msgimport/display_writer.h"
 #include "msgimport/sauce.h"

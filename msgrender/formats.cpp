@@ -3,6 +3,7 @@
 #include "msgrender/formats.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -39,8 +40,15 @@ class RowBuffer {
     p_ += bytes.size();
   }
   void Put(char c) { *p_++ = c; }
-  void AppendTo(std::string& out) {
-    out.append(bytes_.data(), static_cast<std::size_t>(p_ - bytes_.data()));
+  // Room for `n` bytes, to be filled in place.
+  char* Take(std::size_t n) {
+    char* at = p_;
+    p_ += n;
+    return at;
+  }
+  std::size_t size() const { return static_cast<std::size_t>(p_ - bytes_.data()); }
+  void AppendTo(Sink& out) {
+    out.Append(std::string_view(bytes_.data(), static_cast<std::size_t>(p_ - bytes_.data())));
     p_ = bytes_.data();
   }
 
@@ -53,13 +61,30 @@ class RowBuffer {
 
 // Glyphs whose CP437 byte an ANSI reader takes as a control (tab, line feed,
 // carriage return, end of file, escape) are written as their look-alikes.
+constexpr std::uint8_t kAnsiControls[] = {9, 10, 13, 26, 27};
+
+// For a terminal, every glyph whose byte is a control there (C0, DEL and
+// the C1 range 0x80-0x9F, which also keeps their UTF-8 forms out) as a
+// printable byte that looks like it.
+constexpr std::array<std::uint8_t, 32> kTerminalC0 = {
+    ' ',  'o', 'o',  'v', '*',  '*', '*',  0xF9,  // blank, faces, suits, bullet
+    0xDB, 'o', 0xDB, 'o', '+',  'd', 'd',  '*',   // inverse bullet, circles, signs, notes, sun
+    '>',  '<', 0xB3, '!', 'P',  'S', 0xDC, 0xB3,  // triangles, arrows, pilcrow, section, bar
+    '^',  'v', '>',  '<', 0xC0, '-', '^',  'v',   // arrows, right angle, triangles
+};
+constexpr std::array<char, 33> kTerminalHigh = {
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"};  // 0x80-0x9F: the letters without accents
+
 struct AnsiByteTable {
   std::array<std::uint8_t, 256> byte{};
-  AnsiByteTable() {
+  explicit AnsiByteTable(bool terminal) {
     for (int b = 0; b < 256; ++b) byte[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
-    for (std::uint8_t c :
-         {std::uint8_t{9}, std::uint8_t{10}, std::uint8_t{13}, std::uint8_t{26}, std::uint8_t{27}})
-      byte[c] = console::Cp437LookAlike(c);
+    for (std::uint8_t c : kAnsiControls) byte[c] = console::Cp437LookAlike(c);
+    if (!terminal) return;
+    for (std::size_t b = 0; b < kTerminalC0.size(); ++b) byte[b] = kTerminalC0[b];
+    byte[0x7F] = '^';  // house
+    for (std::size_t b = 0; b < 32; ++b)
+      byte[0x80 + b] = static_cast<std::uint8_t>(kTerminalHigh[b]);
   }
 };
 
@@ -88,7 +113,7 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width, ch
 }
 
 // The 128-byte SAUCE record of an 80-column ANSI file.
-std::string SauceRecord(std::size_t body_size, int rows, const AnsiOptions& options) {
+std::string SauceRecord(std::size_t body_size, long long rows, const AnsiOptions& options) {
   constexpr std::uint8_t kDataTypeCharacter = 1;
   constexpr std::uint8_t kFileTypeAnsi = 1;
   constexpr std::uint8_t kFlagIce = 1;
@@ -174,18 +199,26 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 // The glyph of each byte as page text: UTF-8, with the characters that mean
-// something to HTML escaped.
+// something to HTML escaped; each in a fixed slot of 8 bytes, copied whole
+// (the longest, "&quot;", takes 6).
 struct HtmlGlyphTable {
-  std::array<std::string, 256> text;
+  struct Glyph {
+    char bytes[8];
+    std::uint8_t length;
+  };
+  std::array<Glyph, 256> glyph{};
   HtmlGlyphTable() {
     for (int b = 0; b < 256; ++b) {
-      AppendEscaped(text[static_cast<std::size_t>(b)],
-                    console::Cp437Utf8(static_cast<std::uint8_t>(b)));
+      std::string text;
+      AppendEscaped(text, console::Cp437Utf8(static_cast<std::uint8_t>(b)));
+      Glyph& g = glyph[static_cast<std::size_t>(b)];
+      std::memcpy(g.bytes, text.data(), text.size());
+      g.length = static_cast<std::uint8_t>(text.size());
     }
   }
 };
 
-// The opening tag of a run in `attr`, or nothing for the page's own colours.
+// The opening tag of a run in `attr`.
 std::string HtmlRunStart(std::uint8_t attr, bool ice) {
   int background = console::Background(attr);
   bool blink = console::Blink(attr);
@@ -193,7 +226,6 @@ std::string HtmlRunStart(std::uint8_t attr, bool ice) {
     background += 8;
     blink = false;
   }
-  if (console::Foreground(attr) == 7 && background == 0 && !blink) return {};
   std::string s = "<span class=\"f" + std::to_string(console::Foreground(attr)) + " b" +
                   std::to_string(background);
   if (blink) s += " k";
@@ -201,11 +233,28 @@ std::string HtmlRunStart(std::uint8_t attr, bool ice) {
   return s;
 }
 
+// The page's style. Every run is a box exactly one row tall that clips its
+// glyphs (a little taller than the row in the monospace fonts in use), so
+// the rows join with no gap and no overlap: block and box glyphs continue
+// from row to row. Font size and row height are whole pixels, so every row
+// starts on a pixel and no edge is blended with the background: 16 and 18
+// pixels, and on a window too narrow for 80 columns of that (a column is
+// 0.602 em) the largest whole size that fits, so a phone shows the whole
+// width.
 std::string HtmlStyle() {
   std::string s =
       "html,body{margin:0;padding:0;background:#000000}\n"
-      "pre{margin:0;padding:0;color:#AAAAAA;background:#000000;"
-      "font-family:\"DejaVu Sans Mono\",monospace;font-size:16px;line-height:16px}\n";
+      "pre{--row:18px;margin:0;padding:0;color:#AAAAAA;background:#000000;"
+      "font-family:\"DejaVu Sans Mono\",monospace;font-size:16px;line-height:var(--row);"
+      "-webkit-text-size-adjust:none;text-size-adjust:none}\n"
+      "pre span{display:inline-block;vertical-align:top;height:var(--row);overflow:hidden}\n";
+  for (int size = 15; size >= 4; --size) {
+    // 80 columns of the next size up need more than this width.
+    const int widest = (80 * 602 * (size + 1) + 999) / 1000 - 1;
+    const int row = size * 115 / 100;
+    s += "@media (max-width:" + std::to_string(widest) +
+         "px){pre{font-size:" + std::to_string(size) + "px;--row:" + std::to_string(row) + "px}}\n";
+  }
   for (int i = 0; i < 16; ++i) {
     s += ".f" + std::to_string(i) + "{color:#" + kVgaColours[i] + "}";
     s += ".b" + std::to_string(i) + "{background-color:#" + kVgaColours[i] + "}\n";
@@ -214,6 +263,21 @@ std::string HtmlStyle() {
        "@keyframes k{50%{color:transparent}}\n"
        "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
   return s;
+}
+
+constexpr std::string_view kHtmlTail = "</pre></body></html>\n";
+
+std::string HtmlHead(std::string_view title) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  AppendEscaped(out, PageTitle(title));
+  out += "</title>\n<style>\n";
+  out += HtmlStyle();
+  // A line break right after <pre> is dropped by every HTML reader, so the
+  // first row's own line break survives.
+  out += "</style></head><body><pre>\n";
+  return out;
 }
 
 }  // namespace
@@ -270,8 +334,45 @@ bool IsBareBlank(const Cell& cell, bool ice) {
   return blank && console::Background(cell.attr) == 0 && !(ice && console::Blink(cell.attr));
 }
 
+namespace {
+
+// Four cells as one 64-bit word, as they lie in memory.
+std::uint64_t FourCells(const Cell* cells) {
+  std::uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  return word;
+}
+
+// The word of four cells that all hold `cell`.
+std::uint64_t FourOf(Cell cell) {
+  const Cell four[4] = {cell, cell, cell, cell};
+  return FourCells(four);
+}
+
+// The bits of a four-cell word that hold the attributes.
+const std::uint64_t kAttrBits = FourOf(Cell{0, 0xFF});
+
+// The end of the run of cells in `attr` that starts at `column` (0-based),
+// no further than `length`: four cells compared at a time.
+int RunEnd(const Cell* row, int column, int length, std::uint8_t attr) {
+  const std::uint64_t want = FourOf(Cell{0, attr});
+  int end = column + 1;
+  for (; end + 4 <= length; end += 4) {
+    const std::uint64_t differ = (FourCells(row + end) ^ want) & kAttrBits;
+    if (differ != 0) return end + std::countr_zero(differ) / 16;
+  }
+  while (end < length && row[end].attr == attr) ++end;
+  return end;
+}
+
+}  // namespace
+
 int RowLength(const Cell* row, bool ice) {
+  // The usual end of a row, blanks in the screen's own colours, four cells
+  // at a time; then the other bare blanks one by one.
+  static const std::uint64_t kPlainBlanks = FourOf(Cell{});
   int n = kColumns;
+  while (n >= 4 && FourCells(row + n - 4) == kPlainBlanks) n -= 4;
   while (n > 0 && IsBareBlank(row[n - 1], ice)) --n;
   return n;
 }
@@ -280,55 +381,83 @@ namespace {
 
 class AnsiWriter final : public Writer {
  public:
-  explicit AnsiWriter(const AnsiOptions& options) : options_(options) {}
-  void Reserve(std::size_t bytes) override { out_.reserve(bytes); }
+  AnsiWriter(const AnsiOptions& options, Sink& sink) : options_(options), sink_(sink) {}
   void Row(const Cell* row) override {
-    static const AnsiByteTable bytes;
+    static const AnsiByteTable file_bytes(false);
+    static const AnsiByteTable terminal_bytes(true);
+    const AnsiByteTable& bytes = options_.terminal ? terminal_bytes : file_bytes;
     static const std::array<std::string, 256> sgr = [] {
       std::array<std::string, 256> t;
       for (int a = 0; a < 256; ++a)
         t[static_cast<std::size_t>(a)] = AnsiSgr(static_cast<std::uint8_t>(a));
       return t;
     }();
+    // A run of one attribute at a time: its colours once, then its glyph
+    // bytes copied in one simple loop (which the compiler widens), and put
+    // through the table of look-alikes only when the run holds a byte that
+    // needs one.
     const int length = RowLength(row, options_.ice);
-    for (int column = 1; column <= length; ++column) {
-      const Cell& cell = row[column - 1];
-      if (cell.attr != current_) {
-        line_.Put(sgr[cell.attr]);
-        current_ = cell.attr;
+    int column = 0;
+    while (column < length) {
+      const std::uint8_t attr = row[column].attr;
+      const int end = RunEnd(row, column, length, attr);
+      if (attr != current_) {
+        line_.Put(sgr[attr]);
+        current_ = attr;
       }
-      line_.Put(static_cast<char>(bytes.byte[cell.ch]));
+      const auto n = static_cast<std::size_t>(end - column);
+      auto* out = reinterpret_cast<std::uint8_t*>(line_.Take(n));
+      const Cell* cells = row + column;
+      std::uint8_t low = 0xFF, high = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t c = cells[i].ch;
+        out[i] = c;
+        low = c < low ? c : low;
+        high = c > high ? c : high;
+      }
+      if (low < 0x20 || (options_.terminal && high >= 0x7F)) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = bytes.byte[out[i]];
+      }
+      column = end;
     }
     // A full row wraps by itself in an 80-column reader.
     if (length < kColumns) line_.Put("\r\n");
-    line_.AppendTo(out_);
+    body_ += line_.size();
+    line_.AppendTo(sink_);
     ++rows_;
   }
   void Restart() override {
-    out_.clear();
+    sink_.Restart();
     current_ = -1;
     rows_ = 0;
+    body_ = 0;
   }
-  std::string Finish() override {
-    if (current_ >= 0) out_ += "\x1b[0m";
-    const std::size_t body_size = out_.size();
-    out_ += kEndOfFile;
-    out_ += SauceRecord(body_size, rows_, options_);
-    return std::move(out_);
+  void Finish() override {
+    std::string tail;
+    if (current_ >= 0) tail += "\x1b[0m";
+    body_ += tail.size();
+    if (options_.terminal) {
+      sink_.Append(tail);
+      return;
+    }
+    tail += kEndOfFile;
+    tail += SauceRecord(body_, rows_, options_);
+    sink_.Append(tail);
   }
+  long long rows() const override { return rows_; }
 
  private:
   AnsiOptions options_;
-  std::string out_;
+  Sink& sink_;
   int current_ = -1;  // the attribute the reader is in; unknown at the start
-  int rows_ = 0;
-  RowBuffer<24> line_;  // a glyph byte after its colours at most
+  long long rows_ = 0;
+  std::size_t body_ = 0;  // bytes before the end-of-file mark
+  RowBuffer<24> line_;    // a glyph byte after its colours at most
 };
 
 class Utf8Writer final : public Writer {
  public:
-  explicit Utf8Writer(bool ice) : ice_(ice) {}
-  void Reserve(std::size_t bytes) override { out_.reserve(bytes); }
+  Utf8Writer(bool ice, Sink& sink) : ice_(ice), sink_(sink) {}
   void Row(const Cell* row) override {
     static const std::array<std::string, 256> plain = RendererSgr(false);
     static const std::array<std::string, 256> ice_colours = RendererSgr(true);
@@ -343,34 +472,34 @@ class Utf8Writer final : public Writer {
         current = cell.attr;
       }
       const GlyphBytes::Glyph& g = glyphs.glyph[cell.ch];
-      line_.Put(std::string_view(g.bytes, g.length));
+      std::memcpy(line_.Take(0), g.bytes, sizeof g.bytes);  // the slack is overwritten
+      line_.Take(g.length);
     }
     if (current >= 0) line_.Put("\x1b[0m");
     line_.Put('\n');
-    line_.AppendTo(out_);
+    line_.AppendTo(sink_);
+    ++rows_;
   }
-  void Restart() override { out_.clear(); }
-  std::string Finish() override { return std::move(out_); }
+  void Restart() override {
+    sink_.Restart();
+    rows_ = 0;
+  }
+  void Finish() override {}
+  long long rows() const override { return rows_; }
 
  private:
   bool ice_;
-  std::string out_;
+  Sink& sink_;
+  long long rows_ = 0;
   RowBuffer<3 + 24> line_;  // a glyph of up to 3 bytes after its own colours
 };
 
 class HtmlWriter final : public Writer {
  public:
-  HtmlWriter(bool ice, std::string_view title) : ice_(ice) {
-    out_ += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>";
-    AppendEscaped(out_, title);
-    out_ += "</title>\n<style>\n";
-    out_ += HtmlStyle();
-    // A line break right after <pre> is dropped by every HTML reader, so the
-    // first row's own line break survives.
-    out_ += "</style></head><body><pre>\n";
-    head_ = out_.size();
+  HtmlWriter(bool ice, std::string_view title, Sink& sink) : ice_(ice), sink_(sink) {
+    head_ = HtmlHead(title);
+    sink_.Append(head_);
   }
-  void Reserve(std::size_t bytes) override { out_.reserve(head_ + bytes); }
   void Row(const Cell* row) override {
     static const HtmlGlyphTable glyphs;
     const int length = RowLength(row, ice_);
@@ -384,47 +513,135 @@ class HtmlWriter final : public Writer {
       const std::string& start = starts_[attr];
       line_.Put(start);
       while (column <= length && row[column - 1].attr == attr) {
-        line_.Put(glyphs.text[row[column - 1].ch]);
+        const HtmlGlyphTable::Glyph& g = glyphs.glyph[row[column - 1].ch];
+        std::memcpy(line_.Take(0), g.bytes, sizeof g.bytes);  // the slack is overwritten
+        line_.Take(g.length);
         ++column;
       }
       if (!start.empty()) line_.Put("</span>");
     }
     line_.Put('\n');
-    line_.AppendTo(out_);
+    line_.AppendTo(sink_);
+    ++rows_;
   }
-  void Restart() override { out_.resize(head_); }
-  std::string Finish() override {
-    out_ += "</pre></body></html>\n";
-    return std::move(out_);
+  void Restart() override {
+    sink_.Restart();
+    sink_.Append(head_);
+    rows_ = 0;
   }
+  void Finish() override { sink_.Append(kHtmlTail); }
+  long long rows() const override { return rows_; }
 
  private:
   bool ice_;
-  std::string out_;
-  std::size_t head_ = 0;  // the page up to the <pre>
+  Sink& sink_;
+  std::string head_;  // the page up to the <pre>
+  long long rows_ = 0;
   std::array<std::string, 256> starts_;
   std::array<bool, 256> known_{};
   RowBuffer<48> line_;  // an escaped glyph, a run's start and end at most
 };
 
-std::string WriteAll(Writer& writer, const Rows& rows) {
+std::string WriteAll(Writer& writer, const Rows& rows, StringSink& sink) {
   for (int r = 1; r <= rows.count(); ++r) writer.Row(rows.row(r));
-  return writer.Finish();
+  writer.Finish();
+  return std::move(sink.bytes());
 }
 
 }  // namespace
 
-std::unique_ptr<Writer> MakeAnsiWriter(const AnsiOptions& options) {
-  return std::make_unique<AnsiWriter>(options);
+std::unique_ptr<Writer> MakeAnsiWriter(const AnsiOptions& options, Sink& sink) {
+  return std::make_unique<AnsiWriter>(options, sink);
 }
-std::unique_ptr<Writer> MakeUtf8Writer(bool ice) { return std::make_unique<Utf8Writer>(ice); }
-std::unique_ptr<Writer> MakeHtmlWriter(bool ice, std::string_view title) {
-  return std::make_unique<HtmlWriter>(ice, title);
+std::unique_ptr<Writer> MakeUtf8Writer(bool ice, Sink& sink) {
+  return std::make_unique<Utf8Writer>(ice, sink);
+}
+std::unique_ptr<Writer> MakeHtmlWriter(bool ice, std::string_view title, Sink& sink) {
+  return std::make_unique<HtmlWriter>(ice, title, sink);
 }
 
 std::string AnsiText(const Rows& rows, const AnsiOptions& options) {
-  AnsiWriter writer(options);
-  return WriteAll(writer, rows);
+  StringSink sink;
+  AnsiWriter writer(options, sink);
+  return WriteAll(writer, rows, sink);
+}
+
+std::string PageTitle(std::string_view title) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < title.size()) {
+    const auto b = static_cast<std::uint8_t>(title[i]);
+    if (b < 0x20 || b == 0x7F) {
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence of two to four bytes, shortest form, no
+    // surrogate, at most U+10FFFF.
+    const int length = b >= 0xC2 && b <= 0xDF   ? 2
+                       : b >= 0xE0 && b <= 0xEF ? 3
+                       : b >= 0xF0 && b <= 0xF4 ? 4
+                                                : 0;
+    bool whole = length > 0 && i + static_cast<std::size_t>(length) <= title.size();
+    std::uint32_t code = length == 2 ? b & 0x1Fu : length == 3 ? b & 0x0Fu : b & 0x07u;
+    for (int k = 1; whole && k < length; ++k) {
+      const auto c = static_cast<std::uint8_t>(title[i + static_cast<std::size_t>(k)]);
+      whole = (c & 0xC0) == 0x80;
+      code = code << 6 | (c & 0x3Fu);
+    }
+    const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (whole && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+      if (code > 0x9F) out.append(title.substr(i, static_cast<std::size_t>(length)));
+      i += static_cast<std::size_t>(length);
+      continue;
+    }
+    out += console::Cp437Utf8(b);  // an 8-bit name of the board's own code page
+    ++i;
+  }
+  return out;
+}
+
+std::string HtmlIndexPage(const std::vector<IndexEntry>& entries) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Display files</title>\n<style>\n"
+      "body{margin:0;padding:8px;background:#000000;color:#AAAAAA;"
+      "font-family:\"DejaVu Sans Mono\",monospace}\n"
+      "a{color:#55FFFF}ul{list-style:none;margin:0;padding:0;display:flex;flex-wrap:wrap;gap:12px}"
+      "\n"
+      "li{width:324px;max-width:100%}img{display:block;width:100%;height:auto;"
+      "image-rendering:pixelated}\n"
+      "</style></head><body>\n<ul>\n";
+  for (const IndexEntry& e : entries) {
+    std::string href;
+    // The result's own name, every byte that means something in a URL or
+    // is no plain ASCII written as %XX.
+    for (char c : e.file) {
+      const auto b = static_cast<std::uint8_t>(c);
+      const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                         (b >= '0' && b <= '9') || b == '-' || b == '_' || b == '.' || b == '~';
+      if (plain) {
+        href += c;
+      } else {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        href += '%';
+        href += kHex[b >> 4];
+        href += kHex[b & 15];
+      }
+    }
+    out += "<li><a href=\"" + href + "\">";
+    if (!e.thumbnail.empty())
+      out += "<img alt=\"\" src=\"data:image/png;base64," + e.thumbnail + "\">";
+    AppendEscaped(out, PageTitle(e.title));
+    out += "</a></li>\n";
+  }
+  out += "</ul>\n</body></html>\n";
+  return out;
 }
 
 std::string_view AnsiBody(std::string_view ansi) {
@@ -433,13 +650,15 @@ std::string_view AnsiBody(std::string_view ansi) {
 }
 
 std::string Utf8Text(const Rows& rows, bool ice) {
-  Utf8Writer writer(ice);
-  return WriteAll(writer, rows);
+  StringSink sink;
+  Utf8Writer writer(ice, sink);
+  return WriteAll(writer, rows, sink);
 }
 
 std::string HtmlPage(const Rows& rows, bool ice, std::string_view title) {
-  HtmlWriter writer(ice, title);
-  return WriteAll(writer, rows);
+  StringSink sink;
+  HtmlWriter writer(ice, title, sink);
+  return WriteAll(writer, rows, sink);
 }
 
 }  // namespace msgrender

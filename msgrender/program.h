@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "msgrender/formats.h"
+#include "viewer/viewer.h"
 
 namespace msgrender {
 
@@ -22,6 +23,8 @@ struct Options {
   bool ice = false;                   // --ice
   int columns = 8;                    // --columns, the PNG's pixels a column
   std::optional<std::string> config;  // --config
+  std::optional<std::string> title;   // --title, else the file's name
+  bool index = false;                 // --index
   bool help = false;
   bool version = false;
 };
@@ -30,19 +33,24 @@ struct Options {
 // cannot run.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
-// The format a run writes.
-Format ChosenFormat(const Options& options);
+// The format a run writes: --format, else the one -o's extension names, else
+// (standard output) UTF-8 text. False, with the line that says why, for an
+// output name whose extension names no format.
+bool ChooseFormat(const Options& options, Format* format, std::string* error);
 
 // The writer of `format` (for PNG images, of the ANSI text they are drawn
-// from); `title` names the web page.
-std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::string_view title);
+// from) into `sink`; `title` names the web page; `terminal` when the ANSI
+// text goes to a terminal.
+std::unique_ptr<Writer> MakeWriter(Format format, const Options& options, std::string_view title,
+                                   Sink& sink, bool terminal);
 
 // The display file `name` (one that exists) interpreted by the viewer on the
 // rendering backend, its rows handed to `writer`: with `rows` the whole
 // screen of that many rows, else the growing canvas (`ice` says which blanks
 // show). 0, or the exit code of the failure, which has been said on standard
-// error in one line. The macro table must be set up.
-int Interpret(const std::string& name, int rows, bool ice, Writer& writer);
+// error in one line. `viewer` holds the macro table, set up beforehand.
+int Interpret(viewer::ViewerState& viewer, const std::string& name, int rows, bool ice,
+              Writer& writer);
 
 // The whole program; gives the exit code.
 int Main(const std::vector<std::string>& args);

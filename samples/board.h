@@ -14,6 +14,10 @@ struct Registration {
   Registration(const char* name, Writer writer);
 };
 
+// Writes the failure line for `op` on `path` to standard error, the cause
+// taken from errno (`otherwise` when errno names no DOS error).
+void SayFailure(std::string_view op, const std::string& path, int otherwise);
+
 // Writes `bytes` to dir/name exactly; exits with a message on failure.
 void WriteBytes(const std::string& dir, std::string_view name, std::string_view bytes);
 

@@ -1,9 +1,11 @@
 // Sample display files for MSGSHOW and its configuration file: colours.msg
 // uses every colour-code form, macros.msg macro codes and formatting
-// modifiers, welcome.msg both, msgshow.cfg replaces a few sample values.
+// modifiers, welcome.msg a screen of box, shade and block glyphs and then
+// both, msgshow.cfg replaces a few sample values.
 #include <string>
 
 #include "samples/board.h"
+#include "samples/welcome.h"
 
 namespace {
 
@@ -97,10 +99,11 @@ std::string MacrosText() {
 
 void WriteMacros(const std::string& dir) { samples::WriteBytes(dir, "macros.msg", MacrosText()); }
 
-// The demo: both files one after the other, so the display pauses once with
-// the configured prompt between them.
+// The demo: the welcome screen, whose 24 lines end at the first pause, then
+// both files one after the other, with the configured prompt between them.
 void WriteWelcome(const std::string& dir) {
-  samples::WriteBytes(dir, "welcome.msg", ColoursText() + "\r\n" + MacrosText());
+  samples::WriteBytes(dir, "welcome.msg",
+                      samples::WelcomeScreen() + ColoursText() + "\r\n" + MacrosText());
 }
 
 void WriteConfig(const std::string& dir) {

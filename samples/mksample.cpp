@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/version.h"
+#include "files/doserror.h"
 #include "files/errors.h"
 #include "samples/board.h"
 
@@ -29,13 +30,25 @@ Registration::Registration(const char* name, Writer writer) {
   Writers().emplace_back(name, writer);
 }
 
+// The failure line every program writes, with the DOS error that the
+// failed call's errno stands for.
+void SayFailure(std::string_view op, const std::string& path, int otherwise) {
+  const int code = files::DosErrorFromErrno(errno, otherwise);
+  std::fputs(files::FailureLine(program_invocation_short_name, op, path, code).c_str(), stderr);
+}
+
 void WriteBytes(const std::string& dir, std::string_view name, std::string_view bytes) {
   std::string path = dir + "/" + std::string(name);
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    SayFailure("create", path, files::kAccessDenied);
+    std::exit(1);
+  }
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
-    std::fprintf(stderr, "mksample: cannot write %s\n", files::PrintableName(path).c_str());
+    SayFailure("write", path, files::kDiskWriteError);
     std::exit(1);
   }
 }
@@ -74,8 +87,9 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "mksample: cannot create %s: %s\n", files::PrintableName(dir).c_str(),
-                 std::strerror(errno));
+    // A folder on the way that is missing: the path is not found.
+    if (errno == ENOENT) errno = ENOTDIR;
+    samples::SayFailure("create", dir, files::kAccessDenied);
     return 1;
   }
   for (const auto& [name, writer] : samples::Writers()) {

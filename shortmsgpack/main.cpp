@@ -2,7 +2,8 @@
 // confirms with Y.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/replacement.h"
 #include "shortmsgpack/shortmsgpack.h"
 
 namespace {

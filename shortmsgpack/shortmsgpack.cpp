@@ -9,7 +9,9 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/ascii.h"
+#include "files/dospath.h"
 #include "files/errors.h"
+#include "files/names.h"
 #include "files/record.h"
 
 namespace shortmsgpack {

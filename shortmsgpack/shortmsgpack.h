@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/dosfile.h"
+#include "files/file.h"
 
 namespace shortmsgpack {
 

@@ -2,7 +2,8 @@
 // current directory.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/replacement.h"
 #include "userbrowser/userbrowser.h"
 
 namespace {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
   files::SetCancelCheck(console::BreakPending);
   console::SetExitCleanup(files::RemoveTemporaries);
-  userbrowser::Run();
+  userbrowser::UserViewState state;
+  userbrowser::Run(state);
   console::Exit(0);
 }

@@ -11,9 +11,6 @@
 
 namespace userbrowser {
 
-std::int16_t CurrentRecord = 0;
-bool QuitRequested = false;
-
 namespace {
 
 using console::MoveTo;
@@ -50,28 +47,30 @@ bool SaveKey(std::uint8_t k) { return k == 'Y' || k <= 'N'; }
 
 std::string Number(std::int16_t n) { return std::to_string(n); }
 
-void WritePercent(std::int16_t part) { Write(FormatPercent(SharePercent(part, TotalUsers))); }
+void WritePercent(const UserViewState& s, std::int16_t part) {
+  Write(FormatPercent(SharePercent(part, s.TotalUsers)));
+}
 
-void DrawMarks() {
+void DrawMarks(const UserViewState& s) {
   for (const MarkPosition& m : kMarks) {
     MoveTo(m.column, m.row);
-    Write((StatusFlags(CurrentUser) & m.bit) ? "X" : " ");
+    Write((StatusFlags(s.CurrentUser) & m.bit) ? "X" : " ");
   }
 }
 
-void DrawUserScreen() {
+void DrawUserScreen(const UserViewState& s) {
   console::ClearScreen();
   MoveTo(1, 10);
   SetForeground(console::kLightCyan);
   Write("User Stats - user #");
-  Write(std::to_string(CurrentRecord + 1));
+  Write(std::to_string(s.CurrentRecord + 1));
   Write(" of ");
-  WriteLine(Number(TotalUsers));
+  WriteLine(Number(s.TotalUsers));
   SetForeground(console::kYellow);
   Write("User Name :");
-  WriteLine(UserName(CurrentUser));
+  WriteLine(UserName(s.CurrentUser));
   Write("Real Name :");
-  WriteLine(RealName(CurrentUser));
+  WriteLine(RealName(s.CurrentUser));
   WriteLine("User Status flags (IF X then its set for this user)");
   SetForeground(console::kWhite);
   WriteLine("   [ ] User Locked out             [ ] User deleted");
@@ -80,7 +79,7 @@ void DrawUserScreen() {
   WriteLine("   [ ] Separate Sysop Log          [ ] Alert sysop when user logs on");
   SetForeground(console::kLightGreen);
   for (const MarkPosition& m : kMarks) {
-    if (StatusFlags(CurrentUser) & m.bit) {
+    if (StatusFlags(s.CurrentUser) & m.bit) {
       MoveTo(m.column, m.row);
       Write("X");
     }
@@ -148,7 +147,7 @@ std::string FormatPercent(double value) {
   return sign + integer + "." + kept.substr(kept.size() - 2);
 }
 
-void ShowMainMenu() {
+void ShowMainMenu(UserViewState& s) {
   console::ClearScreen();
   MoveTo(10, 10);
   SetForeground(console::kYellow);
@@ -161,43 +160,43 @@ void ShowMainMenu() {
   WriteLine("Press A, B or Q please");
   switch (KeyWait(MenuKey)) {
     case 'A':
-      ShowUsersSummary();
+      ShowUsersSummary(s);
       break;
     case 'B':
-      BrowseUsers();
+      BrowseUsers(s);
       break;
     case 'Q':
-      QuitRequested = true;
+      s.QuitRequested = true;
       break;
     default:
       break;
   }
 }
 
-void ShowUsersSummary() {
+void ShowUsersSummary(UserViewState& s) {
   console::ClearScreen();
   MoveTo(10, 10);
   SetForeground(console::kYellow);
-  CountUsers();
+  CountUsers(s);
   WriteLine("Users Summary");
   SetForeground(console::kLightCyan);
   Write("Total number of Users :");
   SetForeground(console::kWhite);
-  WriteLine(Number(TotalUsers));
+  WriteLine(Number(s.TotalUsers));
   SetForeground(console::kLightCyan);
   Write("     Total Male Users :");
   SetForeground(console::kWhite);
-  Write(Number(MaleUsers) + " ");
+  Write(Number(s.MaleUsers) + " ");
   SetForeground(console::kYellow);
-  WritePercent(MaleUsers);
+  WritePercent(s, s.MaleUsers);
   SetForeground(console::kLightGreen);
   WriteLine("% of total users");
   SetForeground(console::kLightCyan);
   Write("   Total Female Users :");
   SetForeground(console::kWhite);
-  Write(Number(FemaleUsers) + " ");
+  Write(Number(s.FemaleUsers) + " ");
   SetForeground(console::kYellow);
-  WritePercent(FemaleUsers);
+  WritePercent(s, s.FemaleUsers);
   SetForeground(console::kLightGreen);
   WriteLine("% of total users");
   SetForeground(console::kLightRed);
@@ -206,39 +205,40 @@ void ShowUsersSummary() {
   console::WaitForKey();
 }
 
-void BrowseUsers() {
-  CountUsers();
-  OpenUserFile();
-  CurrentRecord = 0;
-  ReadUserRecord(CurrentRecord);
+void BrowseUsers(UserViewState& s) {
+  CountUsers(s);
+  OpenUserFile(s);
+  s.CurrentRecord = 0;
+  ReadUserRecord(s, s.CurrentRecord);
   for (;;) {
-    DrawUserScreen();
+    DrawUserScreen(s);
     std::uint8_t key = KeyWait(BrowserKey);
     if (key == 'Q') break;
     switch (key) {
       case '[':
       case '-':
-        --CurrentRecord;
+        --s.CurrentRecord;
         break;
       case ']':
       case '+':
-        ++CurrentRecord;
+        ++s.CurrentRecord;
         break;
       case 'E':
-        EditUserFlags();
+        EditUserFlags(s);
         break;
       default:
         break;
     }
-    if (CurrentRecord < 0) CurrentRecord = 0;
-    if (CurrentRecord >= TotalUsers) CurrentRecord = static_cast<std::int16_t>(TotalUsers - 1);
+    if (s.CurrentRecord < 0) s.CurrentRecord = 0;
+    if (s.CurrentRecord >= s.TotalUsers)
+      s.CurrentRecord = static_cast<std::int16_t>(s.TotalUsers - 1);
     // After the editor this shows the record as stored: unsaved toggles go.
-    ReadUserRecord(CurrentRecord);
+    ReadUserRecord(s, s.CurrentRecord);
   }
-  CloseUserFile();
+  CloseUserFile(s);
 }
 
-void EditUserFlags() {
+void EditUserFlags(UserViewState& s) {
   std::uint8_t key;
   do {
     SetForeground(console::kLightBlue);
@@ -255,17 +255,17 @@ void EditUserFlags() {
     WriteLine("Enter A-H to toggle the flag on or off for this user, Q to end edit mode");
     key = KeyWait(EditorKey);
     for (const MarkPosition& m : kMarks)
-      if (key == m.key) CurrentUser[kStatusFlagsOffset] ^= m.bit;
-    DrawMarks();
+      if (key == m.key) s.CurrentUser[kStatusFlagsOffset] ^= m.bit;
+    DrawMarks(s);
   } while (key != 'Q');
   MoveTo(10, 20);
   WriteLine("Save the changes? (if any) (Y or N)");
-  if (KeyWait(SaveKey) == 'Y') WriteUserRecord(CurrentRecord);
+  if (KeyWait(SaveKey) == 'Y') WriteUserRecord(s, s.CurrentRecord);
 }
 
-void Run() {
-  QuitRequested = false;
-  while (!QuitRequested) ShowMainMenu();
+void Run(UserViewState& s) {
+  s.QuitRequested = false;
+  while (!s.QuitRequested) ShowMainMenu(s);
 }
 
 }  // namespace userbrowser

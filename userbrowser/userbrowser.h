@@ -7,22 +7,24 @@
 #include <string>
 #include <string_view>
 
-#include "files/dosfile.h"
+#include "files/file.h"
 #include "userbrowser/userrec.h"
 
 namespace userbrowser {
 
 inline constexpr std::string_view kUserFileName = "users.dat";
 
-// Program state for the one run.
-extern files::File UserFile;      // open during the counting pass and the browser
-extern UserRec CurrentUser;       // the browser's record in memory: reads fill it
-extern std::uint8_t LoadedFlags;  // CurrentUser's StatusFlags as the last read found them
-extern std::int16_t TotalUsers;   // records found by the last counting pass
-extern std::int16_t MaleUsers;
-extern std::int16_t FemaleUsers;    // always TotalUsers - MaleUsers
-extern std::int16_t CurrentRecord;  // the browser's record, from 0
-extern bool QuitRequested;
+// USERVIEW's state for the one run, which each step receives.
+struct UserViewState {
+  files::File UserFile;          // open during the counting pass and the browser
+  UserRec CurrentUser{};         // the browser's record in memory: reads fill it
+  std::uint8_t LoadedFlags = 0;  // CurrentUser's StatusFlags as the last read found them
+  std::int16_t TotalUsers = 0;   // records found by the last counting pass
+  std::int16_t MaleUsers = 0;
+  std::int16_t FemaleUsers = 0;    // always TotalUsers - MaleUsers
+  std::int16_t CurrentRecord = 0;  // the browser's record, from 0
+  bool QuitRequested = false;
+};
 
 // --- users.dat ---------------------------------------------------------------
 // Percentage of `part` among `total` users as the summary shows it: 0 for
@@ -32,13 +34,13 @@ double SharePercent(std::int16_t part, std::int16_t total);
 // FemaleUsers, reading through a buffer of its own (CurrentUser is left as
 // it is). The file is opened for reading and writing, as the host's files
 // always are, and closed again.
-void CountUsers();
+void CountUsers(UserViewState& s);
 // Opens users.dat as UserFile for the browser, and closes it.
-void OpenUserFile();
-void CloseUserFile();
+void OpenUserFile(UserViewState& s);
+void CloseUserFile(UserViewState& s);
 // Reads record n of UserFile into CurrentUser (and its flags into
 // LoadedFlags).
-void ReadUserRecord(std::int16_t n);
+void ReadUserRecord(UserViewState& s, std::int16_t n);
 // Saves the status flags the sysop toggled in CurrentUser over record n,
 // which CurrentUser was read from. The host may be changing the record on
 // another node meanwhile, so only the flag byte is written, and only the
@@ -46,21 +48,21 @@ void ReadUserRecord(std::int16_t n);
 // bits that differ between CurrentUser and LoadedFlags are flipped in the
 // byte as it is now. A record that is gone (the file was shortened) fails
 // with 100 and nothing is written; a lock held elsewhere past the wait, 33.
-void WriteUserRecord(std::int16_t n);
+void WriteUserRecord(UserViewState& s, std::int16_t n);
 // The save's file work, for any change of the flag byte: under the lock on
 // record n's flag byte (UserFile open), reads it again, sets the bits of
 // `set`, clears those of `clear`, flips those of `flip`, and writes it
 // back. Returns the byte written. Fails as WriteUserRecord does.
-std::uint8_t ChangeStatusFlags(std::int16_t n, std::uint8_t set, std::uint8_t clear,
-                               std::uint8_t flip);
+std::uint8_t ChangeStatusFlags(UserViewState& s, std::int16_t n, std::uint8_t set,
+                               std::uint8_t clear, std::uint8_t flip);
 
 // --- Screens -------------------------------------------------------------------
-void ShowMainMenu();
-void ShowUsersSummary();
-void BrowseUsers();
-void EditUserFlags();
+void ShowMainMenu(UserViewState& s);
+void ShowUsersSummary(UserViewState& s);
+void BrowseUsers(UserViewState& s);
+void EditUserFlags(UserViewState& s);
 // The menu loop until Q.
-void Run();
+void Run(UserViewState& s);
 
 // --- Helpers the screens are built from ----------------------------------------
 // Reads key codes until one ends the wait: when another code is already

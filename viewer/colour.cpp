@@ -68,9 +68,9 @@ void ApplyBackquoteCode(std::uint8_t c1, std::uint8_t c2) {
   SetColours(foreground, static_cast<std::uint8_t>(high % 8));
 }
 
-void HandleColourCode(std::uint8_t lead) {
-  std::uint8_t c1 = ReadChar();
-  std::uint8_t c2 = ReadChar();
+void HandleColourCode(ViewerState& s, std::uint8_t lead) {
+  std::uint8_t c1 = ReadChar(s);
+  std::uint8_t c2 = ReadChar(s);
   ApplyOrWriteBack(lead, c1, c2);
 }
 

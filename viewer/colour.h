@@ -9,6 +9,8 @@
 
 namespace viewer {
 
+struct ViewerState;
+
 inline constexpr std::uint8_t kBackquote = 96;
 inline constexpr std::uint8_t kPipe = 124;
 
@@ -27,7 +29,7 @@ void ApplyBackquoteCode(std::uint8_t c1, std::uint8_t c2);
 
 // Reads the two characters after the lead (CurrentChar) from the display file
 // and applies the code, or writes the three characters when it is none.
-void HandleColourCode(std::uint8_t lead);
+void HandleColourCode(ViewerState& s, std::uint8_t lead);
 // Writes a text held in memory, applying the colour codes in it.
 void WriteWithColourCodes(std::string_view text);
 

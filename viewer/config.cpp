@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "files/textio.h"
 #include "viewer/macrotable.h"
+#include "viewer/viewer.h"
 
 namespace viewer {
 namespace {
@@ -83,7 +84,7 @@ class ConfigReader {
 
 }  // namespace
 
-void LocateConfigFile() {
+void LocateConfigFile(ViewerState& s) {
   // Every TG, TELEGARD or BBS counts; the last in the environment wins.
   const std::string_view names[] = {"TG", "TELEGARD", "BBS"};
   std::optional<std::string> directory;
@@ -99,11 +100,11 @@ void LocateConfigFile() {
   }
   // Appended as it stands: the file layer turns the backslash into a
   // directory separator, and an empty value names the root directory.
-  ConfigFileName = directory ? *directory + "\\msgshow.cfg" : std::string();
+  s.ConfigFileName = directory ? *directory + "\\msgshow.cfg" : std::string();
 }
 
-void ReadConfigFile() {
-  ConfigReader file(ConfigFileName);
+void ReadConfigFile(ViewerState& s) {
+  ConfigReader file(s.ConfigFileName);
   // A 26 where a line starts ends the file, the first line's start included;
   // an empty file changes nothing.
   while (!file.AtEnd()) {
@@ -114,7 +115,7 @@ void ReadConfigFile() {
     file.SkipLine();
     if (c1 == kSemicolon) continue;
     int entry = MacroIndex(c1, c2);
-    if (entry >= 0) MacroTable[static_cast<std::size_t>(entry)] = value;
+    if (entry >= 0) s.MacroTable[static_cast<std::size_t>(entry)] = value;
   }
   file.Close();
 }

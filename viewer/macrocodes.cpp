@@ -9,11 +9,6 @@
 
 namespace viewer {
 
-PendingModifierFlags PendingModifiers;
-std::uint8_t ModifierWidth = 0;
-std::uint8_t ReplaceFrom = ' ';
-std::uint8_t ReplaceTo = ' ';
-
 namespace {
 
 constexpr char kBlank = ' ';
@@ -31,7 +26,7 @@ void WriteBack(std::uint8_t lead, std::uint8_t c1, std::uint8_t c2) {
   console::Write(c2);
 }
 
-void WriteDate() {
+void WriteDate(ViewerState& s) {
   const datetime::DateTimeRec now = datetime::Now();
   Text date(NumberText(static_cast<std::int16_t>(now.month)));
   date.Append('/');
@@ -39,31 +34,31 @@ void WriteDate() {
   date.Append('/');
   std::string year = std::to_string(now.year);
   date.Append(std::string_view(year).substr(year.size() < 2 ? year.size() : 2));
-  WriteValue(date);
+  WriteValue(s, date);
 }
 
-void WriteTime() {
+void WriteTime(ViewerState& s) {
   const datetime::DateTimeRec now = datetime::Now();
   Text time(TwoDigitText(static_cast<std::uint16_t>(now.hour)));
   time.Append(':');
   time.Append(TwoDigitText(static_cast<std::uint16_t>(now.minute)));
   time.Append(':');
   time.Append(TwoDigitText(static_cast<std::uint16_t>(now.second)));
-  WriteValue(time);
+  WriteValue(s, time);
 }
 
 // EC, EE, EL and ER: the width follows as two digits. A width of 0 (also
 // one that is not two digits) sets nothing and the code is written back.
-void WidthCode(std::uint8_t lead, std::uint8_t c1, std::uint8_t c2, bool& flag) {
-  std::uint8_t first = ReadChar();
-  std::uint8_t second = ReadChar();
+void WidthCode(ViewerState& s, std::uint8_t lead, std::uint8_t c1, std::uint8_t c2, bool& flag) {
+  std::uint8_t first = ReadChar(s);
+  std::uint8_t second = ReadChar(s);
   // Characters that are no width are written out before anything else.
   if (!IsDigit(first) || !IsDigit(second)) {
     console::Write(first);
     console::Write(second);
   }
-  ModifierWidth = ParseWidth(first, second);
-  if (ModifierWidth != 0) {
+  s.ModifierWidth = ParseWidth(first, second);
+  if (s.ModifierWidth != 0) {
     flag = true;
   } else {
     WriteBack(lead, c1, c2);
@@ -71,20 +66,20 @@ void WidthCode(std::uint8_t lead, std::uint8_t c1, std::uint8_t c2, bool& flag) 
 }
 
 // The E codes; false when c2 makes none.
-bool FormattingCode(std::uint8_t lead, std::uint8_t c2) {
-  PendingModifierFlags& p = PendingModifiers;
+bool FormattingCode(ViewerState& s, std::uint8_t lead, std::uint8_t c2) {
+  PendingModifierFlags& p = s.PendingModifiers;
   switch (c2) {
     case 'C':
-      WidthCode(lead, 'E', c2, p.CentrePending);
+      WidthCode(s, lead, 'E', c2, p.CentrePending);
       return true;
     case 'E':
-      WidthCode(lead, 'E', c2, p.IndentPending);
+      WidthCode(s, lead, 'E', c2, p.IndentPending);
       return true;
     case 'L':
-      WidthCode(lead, 'E', c2, p.LeftJustifyPending);
+      WidthCode(s, lead, 'E', c2, p.LeftJustifyPending);
       return true;
     case 'R':
-      WidthCode(lead, 'E', c2, p.RightJustifyPending);
+      WidthCode(s, lead, 'E', c2, p.RightJustifyPending);
       return true;
     case 'M':
       p.MixedCasePending = true;
@@ -103,8 +98,8 @@ bool FormattingCode(std::uint8_t lead, std::uint8_t c2) {
       return true;
     case 'P':
       // Any two characters, line ends and tildes included.
-      ReplaceFrom = ReadChar();
-      ReplaceTo = ReadChar();
+      s.ReplaceFrom = ReadChar(s);
+      s.ReplaceTo = ReadChar(s);
       p.ReplacePending = true;
       return true;
     default:
@@ -113,13 +108,13 @@ bool FormattingCode(std::uint8_t lead, std::uint8_t c2) {
 }
 
 // The S codes that are not table entries; false when c2 makes none.
-bool ScreenCode(std::uint8_t c2) {
+bool ScreenCode(ViewerState& s, std::uint8_t c2) {
   switch (c2) {
     case 'C':
       console::ClearScreen();
       return true;  // the page count goes on
     case 'D':
-      WriteDate();
+      WriteDate(s);
       return true;
     case 'G':
       console::Write(7);
@@ -137,7 +132,7 @@ bool ScreenCode(std::uint8_t c2) {
       console::MoveTo(1, console::CursorRow());
       return true;
     case 'T':
-      WriteTime();
+      WriteTime(s);
       return true;
     case 'W':
       console::Delay(kMacroPauseMs);
@@ -147,17 +142,17 @@ bool ScreenCode(std::uint8_t c2) {
   }
 }
 
-bool DisplayCode(std::uint8_t c2) {
+bool DisplayCode(ViewerState& s, std::uint8_t c2) {
   switch (c2) {
     case 'A':
-      AbortEnabled = false;
+      s.AbortEnabled = false;
       return true;
     case 'D':
-      PagingEnabled = false;
+      s.PagingEnabled = false;
       return true;
     case 'P':
       // A rendering keeps paging off whatever the file asks.
-      if (!RenderMode) PagingEnabled = true;
+      if (!s.RenderMode) s.PagingEnabled = true;
       return true;  // the count goes on where it stood
     default:
       return false;
@@ -173,9 +168,9 @@ void RemoveBlanks(Text& w) {
   w = out;
 }
 
-void Replace(Text& w) {
+void Replace(Text& w, std::uint8_t from, std::uint8_t to) {
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (static_cast<std::uint8_t>(w[i]) == ReplaceFrom) w[i] = static_cast<char>(ReplaceTo);
+    if (static_cast<std::uint8_t>(w[i]) == from) w[i] = static_cast<char>(to);
   }
 }
 
@@ -192,11 +187,11 @@ std::size_t BlanksShort(std::size_t width, std::size_t length) {
 
 }  // namespace
 
-void ResetFormatting() {
-  PendingModifiers = PendingModifierFlags{};
-  ModifierWidth = 0;
-  ReplaceFrom = ' ';
-  ReplaceTo = ' ';
+void ResetFormatting(ViewerState& s) {
+  s.PendingModifiers = PendingModifierFlags{};
+  s.ModifierWidth = 0;
+  s.ReplaceFrom = ' ';
+  s.ReplaceTo = ' ';
 }
 
 std::uint8_t ParseWidth(std::uint8_t first, std::uint8_t second) {
@@ -206,14 +201,14 @@ std::uint8_t ParseWidth(std::uint8_t first, std::uint8_t second) {
   return 0;
 }
 
-Text FormatValue(std::string_view text) {
-  PendingModifierFlags& p = PendingModifiers;
+Text FormatValue(ViewerState& s, std::string_view text) {
+  PendingModifierFlags& p = s.PendingModifiers;
   Text w(text);
   if (!p.Any()) return w;
   // The fixed order: blanks, replace, the case steps, then the width steps,
   // each on the result of the one before, each clearing its own flag.
   if (p.NoSpacesPending) RemoveBlanks(w);
-  if (p.ReplacePending) Replace(w);
+  if (p.ReplacePending) Replace(w, s.ReplaceFrom, s.ReplaceTo);
   if (p.UpperCasePending) {
     for (std::size_t i = 0; i < w.size(); ++i) w[i] = ToUpper(w[i]);
   }
@@ -224,7 +219,7 @@ Text FormatValue(std::string_view text) {
   if (p.CentrePending) {
     // Halves of the width and of the length, each rounded down, and the same
     // number of blanks on both sides.
-    std::size_t k = BlanksShort(ModifierWidth / 2u, w.size() / 2);
+    std::size_t k = BlanksShort(s.ModifierWidth / 2u, w.size() / 2);
     Text r;
     r.Append(k, kBlank);
     r.Append(w);
@@ -233,14 +228,14 @@ Text FormatValue(std::string_view text) {
   }
   if (p.IndentPending) {
     Text r;
-    r.Append(ModifierWidth, kBlank);
+    r.Append(s.ModifierWidth, kBlank);
     r.Append(w);
     w = r;
   }
-  if (p.LeftJustifyPending) w.Append(BlanksShort(ModifierWidth, w.size()), kBlank);
+  if (p.LeftJustifyPending) w.Append(BlanksShort(s.ModifierWidth, w.size()), kBlank);
   if (p.RightJustifyPending) {
     Text r;
-    r.Append(BlanksShort(ModifierWidth, w.size()), kBlank);
+    r.Append(BlanksShort(s.ModifierWidth, w.size()), kBlank);
     r.Append(w);
     w = r;
   }
@@ -250,25 +245,27 @@ Text FormatValue(std::string_view text) {
   return w;
 }
 
-void WriteValue(std::string_view text) { console::Write(FormatValue(text).view()); }
+void WriteValue(ViewerState& s, std::string_view text) {
+  console::Write(FormatValue(s, text).view());
+}
 
-void HandleMacroCode(std::uint8_t lead) {
-  std::uint8_t c1 = ReadChar();
-  std::uint8_t c2 = ReadChar();
+void HandleMacroCode(ViewerState& s, std::uint8_t lead) {
+  std::uint8_t c1 = ReadChar(s);
+  std::uint8_t c2 = ReadChar(s);
   bool done = false;
   if (c1 == 'E') {
-    done = FormattingCode(lead, c2);
+    done = FormattingCode(s, lead, c2);
   } else if (c1 == 'D') {
-    done = DisplayCode(c2);
+    done = DisplayCode(s, c2);
   } else if (c1 == 'S' && c2 == 'P') {
     // The pause text as plain characters, then a key that aborts nothing.
-    WriteValue(MacroValue("SP"));
+    WriteValue(s, MacroValue(s, "SP"));
     if (console::ReadKey() == 0) console::ReadKey();
     done = true;
-  } else if (c1 == 'S' && ScreenCode(c2)) {
+  } else if (c1 == 'S' && ScreenCode(s, c2)) {
     done = true;
   } else if (int entry = MacroIndex(c1, c2); entry >= 0) {
-    WriteValue(MacroTable[static_cast<std::size_t>(entry)]);
+    WriteValue(s, s.MacroTable[static_cast<std::size_t>(entry)]);
     done = true;
   }
   if (!done) WriteBack(lead, c1, c2);

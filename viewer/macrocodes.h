@@ -31,24 +31,20 @@ struct PendingModifierFlags {
   }
 };
 
-// --- Formatting state (reset by InitMacroTable) ------------------------------
-extern PendingModifierFlags PendingModifiers;
-extern std::uint8_t ModifierWidth;  // 0-99, shared by the four width modifiers
-extern std::uint8_t ReplaceFrom;
-extern std::uint8_t ReplaceTo;
+struct ViewerState;
 
 // No modifier pending, width 0, both replace characters blank.
-void ResetFormatting();
+void ResetFormatting(ViewerState& s);
 
 // Reads the code's characters from the display file and acts on it, or writes
 // it back as three characters when it is no code.
-void HandleMacroCode(std::uint8_t lead);
+void HandleMacroCode(ViewerState& s, std::uint8_t lead);
 // Two decimal digits give 0-99; anything else gives 0 (and the caller
 // writes the two characters out). Writes nothing itself.
 std::uint8_t ParseWidth(std::uint8_t first, std::uint8_t second);
 // Applies the pending modifiers in their fixed order and clears them.
-Text FormatValue(std::string_view text);
+Text FormatValue(ViewerState& s, std::string_view text);
 // FormatValue, then the result written as plain text.
-void WriteValue(std::string_view text);
+void WriteValue(ViewerState& s, std::string_view text);
 
 }  // namespace viewer

@@ -155,9 +155,6 @@ const std::array<MacroDefault, kMacroCount> kMacroDefaults = {{
     {"VX", "Off"},
 }};
 
-std::array<Text, kMacroCount> MacroTable;
-std::string ConfigFileName;
-
 namespace {
 
 constexpr int kLetters = 26;
@@ -188,9 +185,9 @@ int MacroIndex(std::uint8_t c1, std::uint8_t c2) {
   return Index().slots[static_cast<std::size_t>((c1 - 'A') * kLetters + (c2 - 'A'))];
 }
 
-const Text& MacroValue(std::string_view key) {
+const Text& MacroValue(const ViewerState& s, std::string_view key) {
   int i = MacroIndex(static_cast<std::uint8_t>(key[0]), static_cast<std::uint8_t>(key[1]));
-  return MacroTable[static_cast<std::size_t>(i)];
+  return s.MacroTable[static_cast<std::size_t>(i)];
 }
 
 const std::array<Text, kMacroCount>& BuiltInValues() {
@@ -202,17 +199,17 @@ const std::array<Text, kMacroCount>& BuiltInValues() {
   return table;
 }
 
-void InitMacroTable(const std::string& config_file) {
-  MacroTable = BuiltInValues();
-  ConfigFileName = config_file;
-  if (!ConfigFileName.empty() && FileExists(ConfigFileName)) ReadConfigFile();
-  ResetFormatting();
+void InitMacroTable(ViewerState& s, const std::string& config_file) {
+  s.MacroTable = BuiltInValues();
+  s.ConfigFileName = config_file;
+  if (!s.ConfigFileName.empty() && FileExists(s.ConfigFileName)) ReadConfigFile(s);
+  ResetFormatting(s);
 }
 
-void InitMacroTable() {
+void InitMacroTable(ViewerState& s) {
   console::ClearScreen();
-  LocateConfigFile();
-  InitMacroTable(ConfigFileName);
+  LocateConfigFile(s);
+  InitMacroTable(s, s.ConfigFileName);
 }
 
 }  // namespace viewer

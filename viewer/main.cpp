@@ -1,7 +1,8 @@
 // msgshow: shows a display file the way a caller would see it.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/replacement.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
   files::SetCancelCheck(console::BreakPending);
   console::SetExitCleanup(files::RemoveTemporaries);
-  viewer::Run();
+  viewer::ViewerState state;
+  viewer::Run(state);
   console::Exit(0);
 }

@@ -7,7 +7,7 @@
 #include "console/bytescan.h"
 #include "console/colours.h"
 #include "console/console.h"
-#include "files/dosfile.h"
+#include "files/file.h"
 #include "viewer/colour.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"
@@ -15,22 +15,12 @@
 
 namespace viewer {
 
-std::string DisplayFileName;
-files::ByteReader DisplayFile;
-std::uint8_t CurrentChar = 0;
-std::uint8_t LineCount = 0;
-bool PagingEnabled = true;
-bool AbortEnabled = true;
-bool Aborted = false;
-bool RenderMode = false;
-bool ByteByByteDisplay = false;
-
 namespace {
 
 constexpr std::string_view kBanner = "MSGSHOW 1.1 - display file viewer";
 
-[[noreturn]] void DisplayReadFailed() {
-  console::RunError(DisplayFile.error(), "read " + DisplayFileName);
+[[noreturn]] void DisplayReadFailed(const ViewerState& s) {
+  console::RunError(s.DisplayFile.error(), "read " + s.DisplayFileName);
 }
 
 // Waits for one key and takes it, with the second code of an extended key.
@@ -60,21 +50,21 @@ std::string NumberText(std::int16_t number) { return std::to_string(number); }
 
 bool FileExists(std::string_view name) { return files::FileExists(name); }
 
-std::uint8_t ReadChar() {
-  std::uint8_t c = DisplayFile.ReadChar();
-  if (DisplayFile.error() != 0) DisplayReadFailed();
+std::uint8_t ReadChar(ViewerState& s) {
+  std::uint8_t c = s.DisplayFile.ReadChar();
+  if (s.DisplayFile.error() != 0) DisplayReadFailed(s);
   return c;
 }
 
-bool AtLineEnd() {
-  bool end = DisplayFile.AtLineEnd();
-  if (DisplayFile.error() != 0) DisplayReadFailed();
+bool AtLineEnd(ViewerState& s) {
+  bool end = s.DisplayFile.AtLineEnd();
+  if (s.DisplayFile.error() != 0) DisplayReadFailed(s);
   return end;
 }
 
-bool AtEnd() {
-  bool end = DisplayFile.AtEnd();
-  if (DisplayFile.error() != 0) DisplayReadFailed();
+bool AtEnd(ViewerState& s) {
+  bool end = s.DisplayFile.AtEnd();
+  if (s.DisplayFile.error() != 0) DisplayReadFailed(s);
   return end;
 }
 
@@ -89,9 +79,9 @@ void ShowUsage() {
   WriteLineColoured(console::kLightGrey, "MSGSHOW filename[.msg]");
 }
 
-void ResolveDisplayFileName() {
+void ResolveDisplayFileName(ViewerState& s) {
   // Only the first parameter counts.
-  DisplayFileName = ResolveDisplayFileName(console::ParamStr(1));
+  s.DisplayFileName = ResolveDisplayFileName(console::ParamStr(1));
 }
 
 std::string ResolveDisplayFileName(std::string_view typed) {
@@ -102,12 +92,12 @@ std::string ResolveDisplayFileName(std::string_view typed) {
   return std::string(typed);
 }
 
-void PagePause() {
-  LineCount = 0;
+void PagePause(ViewerState& s) {
+  s.LineCount = 0;
   std::uint8_t saved = console::TextAttr();
   console::WriteLine();
   // Modifiers still pending are used up on the prompt; its colour code acts.
-  WriteWithColourCodes(FormatValue(MacroValue("SP")));
+  WriteWithColourCodes(FormatValue(s, MacroValue(s, "SP")));
   TakeKey();
   console::SetTextAttr(saved);
   // The prompt vanishes: its last row is cleared, and the pending carriage
@@ -136,11 +126,11 @@ constexpr std::size_t kLongestRun = 4096;
 // pass each, with no line end counted: each is plain, and the byte after
 // it is known and (while paging) not a line end. While paging, a carriage
 // return is therefore never inside a run: it follows one, or starts none.
-std::size_t PlainRun() {
-  std::span<const std::uint8_t> b = DisplayFile.Buffered();
+std::size_t PlainRun(ViewerState& s) {
+  std::span<const std::uint8_t> b = s.DisplayFile.Buffered();
   std::size_t limit = std::min(b.size(), kLongestRun + 1);
   const std::uint8_t* p = b.data();
-  if (!PagingEnabled) return limit == 0 ? 0 : console::FindFirstOf(p, limit - 1, kStopsRun);
+  if (!s.PagingEnabled) return limit == 0 ? 0 : console::FindFirstOf(p, limit - 1, kStopsRun);
   // While paging, a 13 never joins a run (that only makes runs shorter).
   // Every byte before the first one that stops a paged run joins, but the
   // last of them only when that stopper is a lead character rather than a
@@ -151,109 +141,90 @@ std::size_t PlainRun() {
   return j;
 }
 
-void DisplayLoop() {
-  while (!AtEnd()) {
+void DisplayLoop(ViewerState& s) {
+  while (!AtEnd(s)) {
     // Fast path: a run of plain characters goes to the screen at once. Every
     // pass it replaces would have written one character, counted no line and
     // found no key (a key already waiting takes the ordinary path, so the
     // display still stops after the first character).
-    if (std::size_t n = PlainRun(); n > 1 && !(AbortEnabled && console::KeyPressed())) {
-      std::span<const std::uint8_t> run = DisplayFile.Buffered().first(n);
+    if (std::size_t n = s.ByteByByte ? 0 : PlainRun(s);
+        n > 1 && !(s.AbortEnabled && console::KeyPressed())) {
+      std::span<const std::uint8_t> run = s.DisplayFile.Buffered().first(n);
       console::WriteRun(run);
-      CurrentChar = run.back();
-      DisplayFile.Skip(n);
-      if (AbortEnabled && console::KeyPressed()) {
-        Aborted = true;
+      s.CurrentChar = run.back();
+      s.DisplayFile.Skip(n);
+      if (s.AbortEnabled && console::KeyPressed()) {
+        s.Aborted = true;
         break;
       }
       continue;
     }
-    CurrentChar = ReadChar();
-    switch (CurrentChar) {
+    s.CurrentChar = ReadChar(s);
+    switch (s.CurrentChar) {
       case kBackquote:
       case kPipe:
-        HandleColourCode(CurrentChar);
+        HandleColourCode(s, s.CurrentChar);
         break;
       case kTilde:
-        HandleMacroCode(CurrentChar);
+        HandleMacroCode(s, s.CurrentChar);
         break;
       default:
-        console::Write(CurrentChar);
+        console::Write(s.CurrentChar);
         break;
     }
     // One line test per pass, after the whole code: characters inside a code
     // are never looked at here.
-    if (PagingEnabled) {
-      if (AtLineEnd()) ++LineCount;
-      if (LineCount == kLinesPerPage) PagePause();
+    if (s.PagingEnabled) {
+      if (AtLineEnd(s)) ++s.LineCount;
+      if (s.LineCount == kLinesPerPage) PagePause(s);
     }
-    if (AbortEnabled && console::KeyPressed()) Aborted = true;
-    if (Aborted) break;
+    if (s.AbortEnabled && console::KeyPressed()) s.Aborted = true;
+    if (s.Aborted) break;
   }
 }
 
-void DisplayLoopByteByByte() {
-  while (!AtEnd()) {
-    CurrentChar = ReadChar();
-    switch (CurrentChar) {
-      case kBackquote:
-      case kPipe:
-        HandleColourCode(CurrentChar);
-        break;
-      case kTilde:
-        HandleMacroCode(CurrentChar);
-        break;
-      default:
-        console::Write(CurrentChar);
-        break;
-    }
-    if (PagingEnabled) {
-      if (AtLineEnd()) ++LineCount;
-      if (LineCount == kLinesPerPage) PagePause();
-    }
-    if (AbortEnabled && console::KeyPressed()) Aborted = true;
-    if (Aborted) break;
-  }
+void ShowDisplayFile(ViewerState& s) {
+  console::Check(s.DisplayFile.Open(s.DisplayFileName), "open", s.DisplayFileName);
+  s.LineCount = 0;
+  s.AbortEnabled = !s.RenderMode;
+  s.PagingEnabled = !s.RenderMode;
+  s.Aborted = false;
+  DisplayLoop(s);
+  if (s.Aborted) AbortDisplay();
+  console::Check(s.DisplayFile.Close(), "close", s.DisplayFileName);
 }
 
-void ShowDisplayFile() {
-  console::Check(DisplayFile.Open(DisplayFileName), "open", DisplayFileName);
-  LineCount = 0;
-  AbortEnabled = !RenderMode;
-  PagingEnabled = !RenderMode;
-  Aborted = false;
-  if (ByteByByteDisplay) {
-    DisplayLoopByteByByte();
-  } else {
-    DisplayLoop();
-  }
-  if (Aborted) AbortDisplay();
-  console::Check(DisplayFile.Close(), "close", DisplayFileName);
+void RenderDisplayFile(ViewerState& s, std::string_view name) {
+  ResetFormatting(s);
+  s.DisplayFileName = std::string(name);
+  s.RenderMode = true;
+  ShowDisplayFile(s);
 }
 
-void Run() {
+void Run(ViewerState& s) {
   // Every run starts on a cleared screen, before the configuration file is
   // looked for.
   console::ClearScreen();
-  LocateConfigFile();
-  InitMacroTable(ConfigFileName);
+  LocateConfigFile(s);
+  InitMacroTable(s, s.ConfigFileName);
   if (console::ParamCount() == 0) {
     ShowBanner();
     console::WriteLine();
     ShowUsage();
+    console::ReportUsage("no display file given (usage: msgshow FILENAME[.msg])");
     console::Exit(1);
   }
-  ResolveDisplayFileName();
-  if (!FileExists(DisplayFileName)) {
+  ResolveDisplayFileName(s);
+  if (!FileExists(s.DisplayFileName)) {
     ShowBanner();
-    WriteColoured(console::kWhite, DisplayFileName);
+    WriteColoured(console::kWhite, s.DisplayFileName);
     WriteLineColoured(console::kLightRed, " not found!");
     console::WriteLine();
     ShowUsage();
-    console::ReportFailure(files::kFileNotFound, "open", DisplayFileName);
+    console::ReportFailure(files::kFileNotFound, "open", s.DisplayFileName);
     console::Exit(2);
   }
-  ShowDisplayFile();
+  ShowDisplayFile(s);
 }
 
 }  // namespace viewer

@@ -2,7 +2,8 @@
 // question in voting.dat.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/replacement.h"
 #include "votebulletins/votebulletins.h"
 
 namespace {

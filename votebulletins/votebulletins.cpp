@@ -8,7 +8,7 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "files/dosfile.h"
+#include "files/file.h"
 #include "files/record.h"
 #include "files/textio.h"
 

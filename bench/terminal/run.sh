@@ -6,6 +6,10 @@
 # a 100 MB file.
 #
 #   bench/terminal/run.sh [build-dir]     (default: build-bench)
+#   BEFORE=/path/to/old/msgshow bench/terminal/run.sh [build-dir]
+#
+# With BEFORE, the pane runs of the two binaries alternate (old, new, old,
+# new, ...) on the same file and both are reported, with the ratio.
 #
 # Needs tmux, iconv and GNU time (/usr/bin/time). Everything happens in a
 # scratch directory that is removed at the end.
@@ -40,7 +44,7 @@ make_file() {
   }' > "$2"
 }
 
-# Runs a command line in a fresh 80x25 pane; prints its wall time in ms.
+# Runs a command line in a fresh 80x25 pane; prints its wall time in us.
 in_pane() {
   rm -f ms
   cat > run.sh <<SCRIPT
@@ -48,7 +52,7 @@ unset SYSOPKIT_CONSOLE SYSOPKIT_KEYS SYSOPKIT_SNAPSHOT
 start=\$(date +%s%N)
 $1
 end=\$(date +%s%N)
-echo \$(( (end - start) / 1000000 )) > ms.tmp && mv ms.tmp ms
+echo \$(( (end - start) / 1000 )) > ms.tmp && mv ms.tmp ms
 exec sleep 600
 SCRIPT
   tmux -L "$sock" -f tmux.conf new-session -d -s b -x 80 -y 25 "sh run.sh"
@@ -57,13 +61,13 @@ SCRIPT
   cat ms
 }
 
-# Wall time of a command here, in ms.
+# Wall time of a command here, in us.
 wall() {
   local start end
   start=$(date +%s%N)
   "$@" > /dev/null
   end=$(date +%s%N)
-  echo $(( (end - start) / 1000000 ))
+  echo $(( (end - start) / 1000 ))
 }
 
 # Smallest of $runs timings of "$@".
@@ -77,6 +81,7 @@ best() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 
 make_file 10 big.msg
 make_file 1 small.msg
@@ -84,6 +89,17 @@ make_file 100 huge.msg
 bytes=$(stat -c %s big.msg)
 
 term_msgshow=$(best in_pane "'$msgshow' big")
+if [ -n "${BEFORE:-}" ]; then
+  before=$(realpath "$BEFORE")
+  old_runs=() new_runs=()
+  for _ in $(seq "$((runs * 3))"); do
+    old_runs+=("$(in_pane "'$before' big")")
+    new_runs+=("$(in_pane "'$msgshow' big")")
+  done
+  median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  old_median=$(median "${old_runs[@]}")
+  new_median=$(median "${new_runs[@]}")
+fi
 term_iconv=$(best in_pane "iconv -f CP437 -t UTF-8 big.msg")
 head_msgshow=$(best wall env SYSOPKIT_CONSOLE=headless "$msgshow" big)
 head_iconv=$(best wall iconv -f CP437 -t UTF-8 big.msg)
@@ -97,11 +113,18 @@ in_pane "/usr/bin/time -f %M -o peak.huge.txt '$msgshow' huge" > /dev/null
 echo "display file: $bytes bytes, LF line ends; best of $runs runs, wall ms"
 echo "| run | ms |"
 echo "|---|---|"
-echo "| msgshow in an 80x25 tmux pane | $term_msgshow |"
-echo "| iconv -f CP437 -t UTF-8 into an 80x25 tmux pane | $term_iconv |"
-echo "| msgshow, headless console | $head_msgshow |"
-echo "| iconv -f CP437 -t UTF-8 > /dev/null | $head_iconv |"
+echo "| msgshow in an 80x25 tmux pane | $(ms "$term_msgshow") |"
+if [ -n "${BEFORE:-}" ]; then
+  echo "| BEFORE msgshow in the pane, median of $((runs * 3)) alternating runs | $(ms "$old_median") |"
+  echo "| msgshow in the pane, median of the same alternating runs | $(ms "$new_median") |"
+fi
+echo "| iconv -f CP437 -t UTF-8 into an 80x25 tmux pane | $(ms "$term_iconv") |"
+echo "| msgshow, headless console | $(ms "$head_msgshow") |"
+echo "| iconv -f CP437 -t UTF-8 > /dev/null | $(ms "$head_iconv") |"
 echo
+if [ -n "${BEFORE:-}" ]; then
+  echo "ratio msgshow/BEFORE in the pane: $(ratio "$new_median" "$old_median") (goal: at most 1.05)"
+fi
 echo "terminal ratio msgshow/iconv: $(ratio "$term_msgshow" "$term_iconv") (goal: at most 0.25)"
 echo "headless ratio msgshow/iconv: $(ratio "$head_msgshow" "$head_iconv") (goal: at most 1)"
 echo "peak RSS, headless: 1 MB file ${peak_small} KiB, 100 MB file ${peak_huge} KiB"

@@ -58,13 +58,13 @@ void BM_CountUsers(benchmark::State& state) {
   const std::string dir = TheBoard().path();
   std::string old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
+  userbrowser::UserViewState users;
   for (auto _ : state) {
-    userbrowser::CountUsers();
-    benchmark::DoNotOptimize(userbrowser::MaleUsers);
+    userbrowser::CountUsers(users);
+    benchmark::DoNotOptimize(users.MaleUsers);
   }
   std::filesystem::current_path(old);
-  if (userbrowser::TotalUsers != kRecords || userbrowser::MaleUsers != 21844)
-    state.SkipWithError("wrong counts");
+  if (users.TotalUsers != kRecords || users.MaleUsers != 21844) state.SkipWithError("wrong counts");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kRecords *
                           static_cast<std::int64_t>(userbrowser::kUserRecSize));
 }

@@ -15,7 +15,7 @@ function(sysopkit_seed_program name)
   list(TRANSFORM SEED_SAMPLES PREPEND ${PROJECT_SOURCE_DIR}/samples/)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/fuzz/support/seed_main.cpp ${SEED_SAMPLES} ${SEED_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE files sysopkit_warnings ${SEED_LIBS})
+  target_link_libraries(${name} PRIVATE files console_core sysopkit_warnings ${SEED_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
 

@@ -21,12 +21,12 @@ constexpr const char* kDisplayFile = "t.msg";
 // Sample values that reach further than the built-in ones: a pause text that
 // wraps and holds codes, a name in mixed capitals, a value near the limit.
 // (msgshow.cfg itself has its own target; these are set as it would set them.)
-void SetSampleValues() {
-  viewer::MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'P'))] = viewer::Text(
+void SetSampleValues(viewer::ViewerState& s) {
+  s.MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'P'))] = viewer::Text(
       "`1EPaused - press a key to go on, or two to stop. |0C~UF~EC10 ~SP!" + std::string(40, '.'));
-  viewer::MacroTable[static_cast<std::size_t>(viewer::MacroIndex('U', 'F'))] =
+  s.MacroTable[static_cast<std::size_t>(viewer::MacroIndex('U', 'F'))] =
       viewer::Text("dANA mERRIT o'NEIL");
-  viewer::MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'A'))] =
+  s.MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'A'))] =
       viewer::Text(std::string(250, 'x'));
 }
 
@@ -45,14 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view keys = viewerfuzz::kKeyScripts[data[0] % viewerfuzz::kKeyScripts.size()];
   const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile(kDisplayFile, data + 1, size - 1);
-  const int code = fuzzsupport::RunProgram(keys, [] {
-    viewer::InitMacroTable();
-    SetSampleValues();
-    viewer::DisplayFileName = kDisplayFile;
-    viewer::ShowDisplayFile();
+  viewer::ViewerState s;
+  const int code = fuzzsupport::RunProgram(keys, [&s] {
+    viewer::InitMacroTable(s);
+    SetSampleValues(s);
+    s.DisplayFileName = kDisplayFile;
+    viewer::ShowDisplayFile(s);
   });
   FUZZ_CHECK(code == 0 || code == 255, "exit code %d", code);
-  FUZZ_CHECK(viewer::LineCount < viewer::kLinesPerPage, "line count %d", viewer::LineCount);
-  FUZZ_CHECK(viewer::ModifierWidth <= 99, "width %d", viewer::ModifierWidth);
+  FUZZ_CHECK(s.LineCount < viewer::kLinesPerPage, "line count %d", s.LineCount);
+  FUZZ_CHECK(s.ModifierWidth <= 99, "width %d", s.ModifierWidth);
   return 0;
 }

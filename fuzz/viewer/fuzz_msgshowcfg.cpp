@@ -10,6 +10,7 @@
 
 #include "fuzz/support/inprocess.h"
 #include "viewer/macrotable.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -50,16 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::WriteFile("msgshow.cfg", data, size);
   // The reader writes nothing to the screen, so the console is not
   // restarted; a read failure would end the run through the exit hook.
-  viewer::MacroTable = viewer::BuiltInValues();
-  viewer::ConfigFileName = "msgshow.cfg";
+  viewer::ViewerState s;
+  s.MacroTable = viewer::BuiltInValues();
+  s.ConfigFileName = "msgshow.cfg";
   try {
-    viewer::ReadConfigFile();
+    viewer::ReadConfigFile(s);
   } catch (const fuzzsupport::ProgramExit& e) {
     FUZZ_CHECK(false, "exit code %d", e.code);
   }
   const auto want = Model(data, size);
   for (std::size_t i = 0; i < viewer::kMacroCount; ++i) {
-    FUZZ_CHECK(viewer::MacroTable[i].view() == want[i], "entry %s differs from the model",
+    FUZZ_CHECK(s.MacroTable[i].view() == want[i], "entry %s differs from the model",
                viewer::kMacroDefaults[i].key);
   }
   return 0;

@@ -501,6 +501,43 @@ TEST(SysopkitEdits, UsersFlagsKeepsWhatAnotherWriterChangesMeanwhile) {
   EXPECT_EQ(now.substr(2 * kUserSize), FixtureUsers(false).substr(2 * kUserSize));
 }
 
+// The host rewrites the phone number and its own bytes over and over while
+// config set stores new names: each keeps what the other wrote.
+TEST(SysopkitEdits, ConfigSetKeepsWhatAnotherWriterChangesMeanwhile) {
+  TempDir dir;
+  WriteFile(dir / "Config.tg", FixtureConfig());
+  const std::string path = dir / "Config.tg";
+  const std::string host = Junk(kConfigSize, 77);
+  constexpr std::size_t kPhoneAt = 1085, kHostAt = 1200;
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    char c;
+    while (::read(stop[0], &c, 1) != 0) {
+      ::pwrite(fd, host.data() + kPhoneAt, 21, kPhoneAt);
+      ::pwrite(fd, host.data() + kHostAt, kConfigSize - kHostAt, kHostAt);
+    }
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  for (int round = 0; round < 10; ++round) {
+    RunResult r = Sysopkit(dir, {"config", "set", "bbs-name=Round " + std::to_string(round)});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  ::close(stop[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  const std::string now = ReadFile(path);
+  EXPECT_EQ(now.substr(kBbsNameAt, 8), "\x07Round 9");
+  EXPECT_EQ(now.substr(kPhoneAt, 21), host.substr(kPhoneAt, 21));
+  EXPECT_EQ(now.substr(kHostAt), host.substr(kHostAt));
+  EXPECT_EQ(now.substr(0, kBbsNameAt), FixtureConfig().substr(0, kBbsNameAt));
+}
+
 TEST(SysopkitEdits, ALockHeldElsewhereFailsWith33AndWritesNothing) {
   struct Case {
     std::string file;
@@ -510,6 +547,7 @@ TEST(SysopkitEdits, ALockHeldElsewhereFailsWith33AndWritesNothing) {
   const std::vector<Case> cases = {
       {"users.dat", kUserSize + kFlagsAt, 1, {"users", "flags", "2", "+deleted", "-deleted"}},
       {"Config.tg", 1000, 100, {"config", "set", "bbs-name=Locked"}},
+      {"shortmsg.dat", 0, 0, {"pack"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -588,7 +626,8 @@ TEST(SysopkitEdits, RefusedInputsWriteNothing) {
 
 TEST(SysopkitHelp, EachCommandHasItsHelp) {
   TempDir dir;
-  for (const char* command : {"users", "config", "lastcaller", "votes", "messages", "help"}) {
+  for (const char* command :
+       {"users", "config", "lastcaller", "votes", "messages", "pack", "check", "help"}) {
     RunResult r = Sysopkit(dir, {"help", command});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.rfind(std::string("Usage: sysopkit [-C DIR] ") + command, 0), 0u) << r.out;
@@ -686,6 +725,14 @@ TEST(SysopkitCheck, NamesEachDamageOfTheBoard) {
        {"users.dat length-beyond-field", "Config.tg length-beyond-field",
         "Laston.dat length-beyond-field", "voting.dat answer-count-beyond-record"},
        1},
+      {"more records than the programs count",
+       [&](const TempDir& d) {
+         std::string many;
+         for (int i = 0; i < 32768; ++i) many += Entry(1, 5, "x", 0, 1);
+         WriteFile(d / "shortmsg.dat", many);
+       },
+       {"shortmsg.dat too-many-records"},
+       1},
       {"leftovers of a pack",
        [&](const TempDir& d) {
          WriteFile(d / "shortmsg.new", "");
@@ -745,6 +792,145 @@ TEST(SysopkitCheck, AFileTheBoardsUserCannotWrite) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("users.dat: belongs to uid 0"), std::string::npos) << r.out;
   ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
+}
+
+// `pack` against SMPACK answering Y on copies of the same board: the same
+// files, but that by default no note is added when nothing was removed;
+// and the same failures.
+TEST(SysopkitPack, LeavesTheFilesSmpackLeaves) {
+  const std::string some = FixtureMessages(false);
+  const std::string none = Entry(1, 5, "kept", 0, 10) + Entry(2, 6, "kept too", 0, 20);
+  const std::string all = Entry(1, 0, "gone", 0, 10) + Entry(2, 0, "gone too", 0, 20);
+  struct Case {
+    std::string what;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;
+    bool same_as_smpack;  // otherwise: shortmsg.dat as it was
+    int exit_code;
+    std::string summary;
+  };
+  const std::vector<Case> cases = {
+      {"some deleted", {{"shortmsg.dat", some}}, {}, true, 0, "total 3 removed 1 kept 2\n"},
+      {"some deleted, note always",
+       {{"shortmsg.dat", some}},
+       {"--note=always"},
+       true,
+       0,
+       "total 3 removed 1 kept 2\n"},
+      {"none deleted: no note",
+       {{"shortmsg.dat", none}},
+       {},
+       false,
+       0,
+       "total 2 removed 0 kept 2\n"},
+      {"none deleted, note always",
+       {{"shortmsg.dat", none}},
+       {"--note=always"},
+       true,
+       0,
+       "total 2 removed 0 kept 2\n"},
+      {"all deleted", {{"shortmsg.dat", all}}, {}, true, 0, "total 2 removed 2 kept 0\n"},
+      {"an empty file, note always",
+       {{"shortmsg.dat", ""}},
+       {"--note=always"},
+       true,
+       0,
+       "total 0 removed 0 kept 0\n"},
+      {"a stale shortmsg.new",
+       {{"shortmsg.dat", some}, {"shortmsg.new", "stale"}},
+       {},
+       true,
+       0,
+       "total 3 removed 1 kept 2\n"},
+      {"an old backup", {{"shortmsg.dat", some}, {"shortmsg.bak", "old"}}, {}, true, 5, ""},
+      {"a partial entry", {{"shortmsg.dat", FixtureMessages(true)}}, {}, true, 100, ""},
+      {"no shortmsg.dat", {}, {}, true, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir ours, theirs;
+    for (const auto& [name, bytes] : c.files) {
+      WriteFile(ours / name, bytes);
+      WriteFile(theirs / name, bytes);
+    }
+    std::vector<std::string> args = {"pack"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Sysopkit(ours, args);
+    RunResult p = Interactive(SMPACK, theirs, "Y");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(p.exit_code, c.exit_code) << p.err;
+    EXPECT_EQ(r.out, c.summary);
+    if (c.same_as_smpack) {
+      EXPECT_EQ(DirectoryContents(ours.path()), DirectoryContents(theirs.path()));
+    } else {
+      EXPECT_EQ(DirectoryContents(ours.path()), c.files);
+    }
+    if (c.exit_code != 0) {
+      // The same failure line, but for the program's name and directory.
+      const auto plain = [](std::string line, const TempDir& d) {
+        for (std::size_t at; (at = line.find(d.path())) != std::string::npos;)
+          line.replace(at, d.path().size(), "DIR");
+        return line.substr(line.find(':'));
+      };
+      EXPECT_EQ(plain(r.err, ours), plain(p.err, theirs));
+    }
+  }
+}
+
+TEST(SysopkitPack, DryRunCountsAndChangesNothing) {
+  TempDir dir;
+  WriteFile(dir / "shortmsg.dat", FixtureMessages(false));
+  WriteFile(dir / "shortmsg.bak", "old");
+  const auto before = DirectoryContents(dir.path());
+  RunResult r = Sysopkit(dir, {"pack", "--dry-run"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "total 3 removed 1 kept 2\n");
+  EXPECT_EQ(DirectoryContents(dir.path()), before);
+  RunResult bad = Sysopkit(dir, {"pack", "--note=never"});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(
+      bad.err,
+      "sysopkit: --note takes removed or always, not 'never' (sysopkit help shows the usage)\n");
+}
+
+// The installed completion, sourced into bash and asked as the shell asks.
+TEST(SysopkitShell, BashCompletesCommandsFlagsAndOptions) {
+  struct Case {
+    std::string line;  // the words typed, the last one being completed
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"sysopkit us", "users"},
+      {"sysopkit -C /tmp me", "messages"},
+      {"sysopkit users fl", "flags"},
+      {"sysopkit users flags 3 +loc", "+locked-out"},
+      {"sysopkit users flags 3 -alert", "-alert-sysop-on-logon"},
+      {"sysopkit config set bbs", "bbs-name="},
+      {"sysopkit pack --note=al", "--note=always"},
+      {"sysopkit help ch", "check"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RunResult r = Shell(dir, std::string("source ") + COMPLETION + "; COMP_WORDS=(" + c.line +
+                                 "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _sysopkit; "
+                                 "printf '%s\\n' \"${COMPREPLY[@]}\"");
+    EXPECT_EQ(r.out, c.expected + "\n") << r.err;
+  }
+}
+
+// Headings are bold on a terminal, never in a pipe or with NO_COLOR.
+TEST(SysopkitShell, ColourOnlyOnATerminalWithoutNoColor) {
+  if (Shell(TempDir{}, "command -v script").exit_code != 0) GTEST_SKIP() << "no script(1)";
+  TempDir dir;
+  WriteBoard(dir, false);
+  const std::string run = std::string("'") + SYSOPKIT + "' lastcaller";
+  RunResult tty = Shell(dir, "env -u NO_COLOR script -qec \"" + run + "\" /dev/null");
+  EXPECT_NE(tty.out.find("\x1b[1mField"), std::string::npos) << tty.out;
+  RunResult no_colour = Shell(dir, "NO_COLOR=1 script -qec \"" + run + "\" /dev/null");
+  EXPECT_EQ(no_colour.out.find('\x1b'), std::string::npos) << no_colour.out;
+  RunResult piped = Shell(dir, run + " | cat");
+  EXPECT_EQ(piped.out.rfind("Field", 0), 0u) << piped.out;
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 
 #include "configviewer/configviewer.h"
 #include "console/console.h"
+#include "files/locks.h"
 #include "files/memory_system.h"
 #include "files/record.h"
+#include "files/replacement.h"
 #include "fuzz/support/inprocess.h"
 #include "lastcaller/lastcaller.h"
 #include "shortmsgpack/shortmsgpack.h"
@@ -61,10 +63,8 @@ void UsersBoard(MemorySystem& fs) {
   fs.WriteFile("users.dat", users);
 }
 int UserviewSave() {
-  namespace ub = userbrowser;
-  ub::UserFile = files::File();
-  ub::TotalUsers = ub::MaleUsers = ub::FemaleUsers = -1;
-  return fuzzsupport::RunProgram("A|B|]|E|A|h|Q|Y|Q|Q", [] { ub::Run(); });
+  userbrowser::UserViewState state;
+  return fuzzsupport::RunProgram("A|B|]|E|A|h|Q|Y|Q|Q", [&state] { userbrowser::Run(state); });
 }
 
 // CFGVIEW: the board's name and menu path set and saved; bytes after the
@@ -233,14 +233,12 @@ class WritePaths : public ::testing::TestWithParam<WritePath> {
     files::SetLockWait(20);
   }
   void TearDown() override {
-    userbrowser::UserFile = files::File();
     files::InstallSystem(before_);
     files::SetLockWait(3000);
   }
 
   // A fresh board; returns its files.
   Tree Board() {
-    userbrowser::UserFile = files::File();  // a file a failed run left open
     fs_.SetBeforeCall(nullptr);
     fs_.SetHardLinks(true);
     fs_.Clear();

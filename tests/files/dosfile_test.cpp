@@ -1,7 +1,5 @@
 // DOS file semantics: names without regard to case, backslash paths, error
 // numbers, the read-only attribute and the rename that never replaces.
-#include "files/dosfile.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +11,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "files/dospath.h"
+#include "files/file.h"
+#include "files/locks.h"
+#include "files/names.h"
 #include "files/record.h"
 #include "files/textio.h"
 #include "tests/support/run.h"
@@ -120,7 +122,7 @@ TEST(DosFileTest, CreateEmptiesAnExistingFileInAnyCase) {
   InDir in(dir.path());
   WriteFile("LASTON.MSG", "old contents");
   File f;
-  ASSERT_EQ(f.Create("laston.msg"), kOk);
+  ASSERT_EQ(f.CreateInPlace("laston.msg"), kOk);
   ASSERT_EQ(f.Write("new", 3), kOk);
   ASSERT_EQ(f.Close(), kOk);
   EXPECT_EQ(ReadFile("LASTON.MSG"), "new");
@@ -134,10 +136,10 @@ TEST(DosFileTest, CreateFailures) {
   chmod("VoteA.msg", 0444);
   mkdir("adir", 0755);
   File f;
-  EXPECT_EQ(f.Create("votea.msg"), kAccessDenied);
+  EXPECT_EQ(f.CreateInPlace("votea.msg"), kAccessDenied);
   EXPECT_EQ(ReadFile("VoteA.msg"), "keep me");
-  EXPECT_EQ(f.Create("nodir\\x.msg"), kPathNotFound);
-  EXPECT_EQ(f.Create("adir"), kAccessDenied);
+  EXPECT_EQ(f.CreateInPlace("nodir\\x.msg"), kPathNotFound);
+  EXPECT_EQ(f.CreateInPlace("adir"), kAccessDenied);
 }
 
 TEST(DosFileTest, ReadsAndWritesRecords) {
@@ -316,7 +318,7 @@ TEST(DosFileTest, HostileNamesAreRefusedAndLeftAlone) {
     EXPECT_EQ(f.OpenRead("board\\NAME.DAT"), c.read);
     f.Close();
     EXPECT_EQ(f.OpenReadWrite("board\\name.dat"), c.read_write);
-    EXPECT_EQ(f.Create("board\\name.dat"), c.replace);
+    EXPECT_EQ(f.CreateInPlace("board\\name.dat"), c.replace);
     TextWriter w;
     EXPECT_EQ(w.Create("board\\name.dat"), c.replace);
 

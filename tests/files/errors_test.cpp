@@ -50,6 +50,8 @@ TEST(FailureLine, NamesTheProgramTheOperationTheFileAndTheError) {
             "x\\033: cannot open /t/\\033]2;t\\a\\377: path not found (DOS error 3)\n");
   EXPECT_EQ(files::FailureLine("p", "startup", "", 7),
             "p: startup failed: file error (DOS error 7)\n");
+  EXPECT_EQ(files::FailureLine("p", "write", files::kStandardOutput, 101),
+            "p: cannot write standard output: disk write error (DOS error 101)\n");
 }
 
 }  // namespace

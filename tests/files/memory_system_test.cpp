@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "files/dosfile.h"
+#include "files/locks.h"
+#include "files/names.h"
+#include "files/replacement.h"
 #include "files/textio.h"
 
 namespace files {
@@ -88,7 +90,7 @@ TEST_F(MemoryFiles, HostileNamesAreRefusedAndLeftAsTheyAre) {
         got = f.OpenReadWrite("/board/Users.Dat");
         break;
       case kCreate:
-        got = f.Create("/board/users.dat");
+        got = f.CreateInPlace("/board/users.dat");
         break;
       case kReplace:
         got = r.Begin("/board/users.dat", &f);
@@ -129,7 +131,7 @@ TEST_F(MemoryFiles, AFailedCallGivesItsErrorToTheCaller) {
          if (int e = f.OpenReadWrite("data.dat")) return e;
          return f.Write("x", 1);
        }},
-      {Call::kTruncate, [] { return File().Create("data.dat"); }},
+      {Call::kTruncate, [] { return File().CreateInPlace("data.dat"); }},
       {Call::kSync,
        [] {
          File f;

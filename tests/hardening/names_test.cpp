@@ -66,6 +66,10 @@ TEST(HostileDirectoryNames, AreEscapedInEveryProgramsFailureLine) {
        {"nosuch\x80\xff"},
        "",
        "msgrender: cannot open DIR/" + kShown + "/nosuch\\200\\377: file not found (DOS error 2)"},
+      {SYSOPKIT,
+       {"users"},
+       "",
+       "sysopkit: cannot open DIR/" + kShown + "/users.dat: file not found (DOS error 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

@@ -2,7 +2,9 @@
 // the macro values and the clock, and failures among a batch.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,13 @@ TEST(MsgRenderCommandLine, UsageErrorsSayOneLineAndExit1) {
       {"-o"},
       {"-o", "a.txt", "t", "u"},
       {"-o", "a.txt", "-d", ".", "t"},
+      {"-o", "a.out", "t"},  // an extension that names no format
+      {"-o", "noext", "t"},  // nor does none
+      {"-r"},                // a value missing
+      {"--rows"},
+      {"-x", "t"},
+      {"--index", "t"},  // an index needs -d
+      {"-", "-"},        // standard input read twice
   };
   TempDir dir;
   testsupport::WriteFile(dir / "t.msg", "x");
@@ -49,6 +58,46 @@ TEST(MsgRenderCommandLine, UsageErrorsSayOneLineAndExit1) {
     EXPECT_EQ(r.out, "") << shown;
     ASSERT_FALSE(r.err.empty()) << shown;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << ": " << r.err;
+  }
+}
+
+// The forms GNU programs take: a value after = or as the next argument,
+// short options with their value joined or apart, bundled, options after
+// the file names, abbreviated long names, and -- before a name that starts
+// with a dash.
+TEST(MsgRenderCommandLine, GnuOptionForms) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "t.msg", "`1Ehi\r\n~UF");
+  testsupport::WriteFile(dir / "-t.msg", "dash");
+  testsupport::WriteFile(dir / "other.cfg", "UF=Kim\r\n");
+  const std::string ansi = "\x1b[0;1;33;44mhi";
+  const std::string ice_ansi = "\x1b[0;1;33;44mhi";
+  struct Case {
+    std::vector<std::string> args;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {{"--format=ansi", "t"}, ansi},
+      {{"--format", "ansi", "t"}, ansi},
+      {{"-f", "ansi", "t"}, ansi},
+      {{"-fansi", "t"}, ansi},
+      {{"--form=ansi", "t"}, ansi},
+      {{"t", "--format=ansi"}, ansi},
+      {{"-if", "ansi", "t"}, ice_ansi},
+      {{"-r", "2", "t"}, "\x1b[0;93;44mhi\x1b[0m\n\x1b[0;93;44mDana\x1b[0m\n"},
+      {{"-r2", "t"}, "\x1b[0;93;44mhi\x1b[0m\n\x1b[0;93;44mDana\x1b[0m\n"},
+      {{"--rows", "1", "t"}, "\x1b[0;93;44mDana  "},  // the row scrolled in is blue
+      {{"-c", "other.cfg", "-r1", "t"}, "\x1b[0;93;44mKim  "},
+      {{"--config", "other.cfg", "--rows=1", "t"}, "\x1b[0;93;44mKim  "},
+      {{"-o", "-", "-f", "html", "t"}, "<!DOCTYPE html>"},
+      {{"--", "-t"}, "\x1b[0;37;40mdash"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    RunResult r = RunRender(dir, c.args);
+    EXPECT_EQ(r.exit_code, 0) << shown << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, c.starts.size()), c.starts) << shown;
   }
 }
 
@@ -77,7 +126,7 @@ TEST(MsgRenderOutput, FormatFromOptionOrNameAndFilesFoundAsMsgShowFindsThem) {
       {{"-o", "x.ANS", "bull"}, "x.ANS", "\x1b[0;1;33;44mhi"},
       {{"--format=ansi", "-o", "x.txt", "bull"}, "x.txt", "\x1b[0;1;33;44mhi"},
       {{"-o", "x.htm", "bull"}, "x.htm", "<!DOCTYPE html>"},
-      {{"-o", "x.out", "bull"}, "x.out", "\x1b[0;93;44mhi"},
+      {{"-o", "x.out", "--format=utf8", "bull"}, "x.out", "\x1b[0;93;44mhi"},
       {{"--format=html", "bull"}, "", "<!DOCTYPE html>"},
   };
   for (const Case& c : cases) {
@@ -250,3 +299,151 @@ TEST(MsgRenderBatch, FirstFailureGivesTheExitCodeAndTheRestIsRendered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The directory's regular files, links and all, by name: what a refused or
+// failed run must leave as it was.
+std::string Listing(const TempDir& dir) {
+  std::string out;
+  rendertest::Shell("cd '" + dir.path() + "' && ls -lA --time-style=+ | sed 1d", &out);
+  return out;
+}
+
+}  // namespace
+
+// Where results go: never over a file they are made from (whatever name
+// it goes by), standard input and output by "-", never through a link, and
+// a failed result leaves the old file whole, no temporary behind.
+TEST(MsgRenderOutput, OutputRules) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "t.msg", "`1Ehi");
+  testsupport::WriteFile(dir / "old.txt", "old result");
+  testsupport::WriteFile(dir / "x.txt", "x");
+  testsupport::WriteFile(dir / "x.msg", "x as a display file");
+  testsupport::WriteFile(dir / "victim", "not ours");
+  ASSERT_EQ(::symlink("victim", (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(::link((dir / "t.msg").c_str(), (dir / "second.txt").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "cfg").c_str(), 0755), 0);
+  testsupport::WriteFile(dir / "cfg/msgshow.cfg", "UF=Kim\r\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    int exit_code;
+    std::string err_has;
+  };
+  const Case cases[] = {
+      {"the input itself", {"-o", "t.msg", "--format=utf8", "t"}, {}, 1, "is one of the inputs"},
+      {"the input in another case",
+       {"-o", "T.MSG", "--format=ansi", "t"},
+       {},
+       1,
+       "is one of the inputs"},
+      {"the input by a second name", {"-o", "second.txt", "t"}, {}, 1, "is one of the inputs"},
+      {"the input by a path",
+       {"-o", "./cfg/../t.msg", "-f", "ansi", "t"},
+       {},
+       1,
+       "is one of the inputs"},
+      {"another input of the batch", {"-d", ".", "x.txt", "t"}, {}, 1, "is one of the inputs"},
+      {"the configuration file",
+       {"-o", "cfg/msgshow.cfg", "-f", "utf8", "t"},
+       {{"TG", "cfg"}},
+       1,
+       "is one of the inputs"},
+      {"a symbolic link", {"-o", "link.txt", "t"}, {}, 5, "link.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = Listing(dir);
+    RunResult r = RunRender(dir, c.args, c.env);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": " << r.err;
+    EXPECT_EQ(Listing(dir), before) << c.name;
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir / "t.msg"), "`1Ehi");
+  EXPECT_EQ(testsupport::ReadFile(dir / "victim"), "not ours");
+
+  // A result replaces the old file in one step, keeping nothing beside it.
+  RunResult r = RunRender(dir, {"-o", "old.txt", "t"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(dir / "old.txt"), "\x1b[0;93;44mhi\x1b[0m\n");
+  std::string hidden;
+  rendertest::Shell("cd '" + dir.path() + "' && ls -A | grep '^\\.' || true", &hidden);
+  EXPECT_EQ(hidden, "");
+
+  // "-" is standard input, and "-o -" standard output.
+  std::string out;
+  const std::string run = "TMPDIR='" + dir.path() + "' '" + MSGRENDER + "' ";
+  const std::string cd = "cd '" + dir.path() + "' && ";
+  EXPECT_EQ(rendertest::Shell(cd + "printf '`1Fpiped' | " + run + "-f ansi -o - -", &out), 0);
+  EXPECT_EQ(out.substr(0, 19), "\x1b[0;1;37;44mpiped\r\n");
+  EXPECT_EQ(rendertest::Shell(cd + "printf 'in' | " + run + "-o from-stdin.html -", &out), 0);
+  const std::string page = testsupport::ReadFile(dir / "from-stdin.html");
+  EXPECT_NE(page.find(">in</span>"), std::string::npos) << page;
+  EXPECT_FALSE(testsupport::FileExists(dir / "-"));
+}
+
+// A result past what the PNG library can draw is refused with its limit in
+// one line, and the old image stays whole.
+TEST(MsgRenderOutput, ImageTallerThanThePngLimitKeepsTheOldImage) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "tall.msg", std::string(70000, '\n') + "x");
+  testsupport::WriteFile(dir / "old.png", "the old image");
+  RunResult r = RunRender(dir, {"-o", "old.png", "tall"});
+  if (r.err.find("cannot load") != std::string::npos ||
+      r.err.find("cannot draw") != std::string::npos)
+    GTEST_SKIP() << "this build draws no PNG images";
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "msgrender: tall: the image would be 70001 rows tall; a PNG image holds at most 62500 "
+            "rows\n");
+  EXPECT_EQ(testsupport::ReadFile(dir / "old.png"), "the old image");
+  std::string hidden;
+  rendertest::Shell("cd '" + dir.path() + "' && ls -A | grep '^\\.' || true", &hidden);
+  EXPECT_EQ(hidden, "");
+}
+
+// On a terminal, ANSI text carries printable bytes, its own colour
+// sequences and line ends only: the file's control bytes, DEL and the C1
+// range (which a terminal may take as controls, alone or as UTF-8) become
+// look-alike glyphs.
+TEST(MsgRenderOutput, AnsiOnATerminalCarriesOnlyPrintableBytes) {
+  const std::string script = rendertest::FindTool("script");
+  if (script.empty()) GTEST_SKIP() << "script (util-linux) is not installed";
+  TempDir dir;
+  std::string text = "ctl:";
+  for (int b = 1; b < 32; ++b) {
+    if (b != 7 && b != 8 && b != 10 && b != 13 && b != 26) text += static_cast<char>(b);
+  }
+  text += "\x7f\x80\x9b\x9f\xc2\x9b\xe2\x80\x8e end";
+  testsupport::WriteFile(dir / "t.msg", text);
+  std::string shown;
+  ASSERT_EQ(
+      rendertest::Shell("cd '" + dir.path() + "' && SYSOPKIT_CLOCK='2000-01-01 00:00:00' '" +
+                            script + "' -qec \"'" + MSGRENDER + "' --format=ansi t\" /dev/null",
+                        &shown),
+      0);
+  ASSERT_NE(shown.find("ctl:"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" end"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("SAUCE"), std::string::npos);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(shown[i]);
+    if (b == 27) {  // only "ESC [ digits and semicolons m"
+      std::size_t j = i + 1;
+      ASSERT_LT(j, shown.size());
+      EXPECT_EQ(shown[j], '[') << "at " << i;
+      ++j;
+      while (j < shown.size() &&
+             (std::isdigit(static_cast<unsigned char>(shown[j])) || shown[j] == ';'))
+        ++j;
+      ASSERT_LT(j, shown.size());
+      EXPECT_EQ(shown[j], 'm') << "at " << i;
+      i = j;
+      continue;
+    }
+    const bool printable = (b >= 0x20 && b < 0x7F) || b >= 0xA0 || b == '\r' || b == '\n';
+    EXPECT_TRUE(printable) << "byte " << int{b} << " at " << i;
+  }
+}

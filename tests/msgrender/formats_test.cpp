@@ -129,7 +129,7 @@ TEST(HtmlFormat, RunsClassesAndEscaping) {
   EXPECT_NE(page.find("<title>a&lt;b</title>"), std::string::npos);
   EXPECT_NE(
       page.find("<pre>\n<span class=\"f14 b1\">&lt;script&gt;&amp;&lt;/pre&gt;&quot;&#39;</span>"
-                " plain<span class=\"f12 b0 k\">!</span>\n</pre>"),
+                "<span class=\"f7 b0\"> plain</span><span class=\"f12 b0 k\">!</span>\n</pre>"),
       std::string::npos)
       << page;
   EXPECT_EQ(page.find("<script"), std::string::npos);
@@ -139,6 +139,34 @@ TEST(HtmlFormat, RunsClassesAndEscaping) {
   for (const char* colour : {"#000000", "#0000AA", "#AA5500", "#555555", "#FFFF55", "#FFFFFF"}) {
     EXPECT_NE(page.find(colour), std::string::npos) << colour;
   }
+}
+
+TEST(HtmlFormat, PageFitsAPhoneAndSaysItsLanguage) {
+  Screen s = Canvas("x", 0x07);
+  const std::string page = msgrender::HtmlPage(msgrender::ScreenRows(s, 1), false, "t");
+  EXPECT_NE(page.find("<html lang=\"en\">"), std::string::npos);
+  EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
+            std::string::npos);
+  // Self-contained: nothing fetched, nothing run.
+  for (const char* outside : {"<script", "<link", "url(", "@import", "src="}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+}
+
+TEST(HtmlFormat, TitleIsValidUtf8WithoutControls) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain name.msg", "plain name.msg"},
+      {"bell\x07"
+       "esc\x1b[31mred",
+       "bellesc[31mred"},
+      {"del\x7f tab\t nl\n", "del tab nl"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},                  // valid UTF-8 stays
+      {"c1 \xc2\x9b csi", "c1  csi"},                  // U+009B is a control
+      {"cp437 \x82t\xe9", "cp437 \xc3\xa9t\xce\x98"},  // stray 8-bit bytes as their glyphs
+      {"cut \xe2\x94", "cut \xce\x93\xc3\xb6"},        // a sequence cut short
+      {"overlong \xc0\xaf", "overlong \xe2\x94\x94\xc2\xbb"},
+  };
+  for (const auto& [title, want] : cases) EXPECT_EQ(msgrender::PageTitle(title), want) << title;
 }
 
 TEST(OutputNames, FormatFromTheExtension) {

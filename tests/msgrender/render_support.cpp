@@ -23,6 +23,7 @@ testsupport::RunResult RunRender(const testsupport::TempDir& dir,
   testsupport::RunOptions o;
   o.args = args;
   o.cwd = dir.path();
+  o.env["TMPDIR"] = dir.path();  // its temporary files stay in the test's own directory
   for (const auto& [k, v] : env) {
     if (k == "SYSOPKIT_CLOCK") {
       o.clock = v;

@@ -2,8 +2,10 @@
 // own drawing of our ANSI output against our PNG, and the page in headless
 // Chromium. Each test skips when its tool is missing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,9 @@ TEST(MsgRenderPng, AnsiloveOnOurAnsiDrawsOurPngAndTheModelsBackgrounds) {
   }
 }
 
+// The height of a page's row in a window wide enough for 16-pixel glyphs.
+constexpr int kPageRow = 18;
+
 // Chromium, headless, on a page of `dir`; gives the exit code.
 int Chromium(const TempDir& dir, const std::string& arguments, std::string* output) {
   const std::string chromium = rendertest::FindTool("chromium");
@@ -178,11 +183,11 @@ TEST(MsgRenderHtml, ChromiumShowsTheModelsBackgroundsAndTheTextAsUtf8) {
       EXPECT_EQ(PreText(dom), rendertest::StripSgr(utf8)) << name;
       EXPECT_EQ(dom.find("<script"), std::string::npos) << name;
 
-      const int height = static_cast<int>(model.size()) * 16;
+      const int height = static_cast<int>(model.size()) * kPageRow;
       std::string ignored;
       ASSERT_EQ(Chromium(dir,
-                         "--window-size=1000," + std::to_string(height + 16) + " --screenshot='" +
-                             dir / "shot.png" + "' page.html",
+                         "--window-size=1000," + std::to_string(height + kPageRow) +
+                             " --screenshot='" + dir / "shot.png" + "' page.html",
                          &ignored),
                 0)
           << name;
@@ -192,7 +197,7 @@ TEST(MsgRenderHtml, ChromiumShowsTheModelsBackgroundsAndTheTextAsUtf8) {
       // the grid's first row, or the widest background run found.
       int right = 0;
       for (int x = 0; x < shot.width; ++x) {
-        if (shot.Pixel(x, 8) != 0x000000) right = x + 1;
+        if (shot.Pixel(x, kPageRow / 2) != 0x000000) right = x + 1;
       }
       if (std::string(file) != "grid.msg") continue;  // only the grid has a full first row
       const double cell = right / 80.0;
@@ -203,8 +208,8 @@ TEST(MsgRenderHtml, ChromiumShowsTheModelsBackgroundsAndTheTextAsUtf8) {
           const console::Cell& m = model[r][static_cast<std::size_t>(c)];
           if (m.ch != ' ') continue;  // a blank shows its background at its centre
           const std::uint32_t want = rendertest::VgaColour(rendertest::CellBackground(m.attr, ice));
-          const std::uint32_t got =
-              shot.Pixel(static_cast<int>((c + 0.5) * cell), static_cast<int>(r) * 16 + 8);
+          const std::uint32_t got = shot.Pixel(static_cast<int>((c + 0.5) * cell),
+                                               static_cast<int>(r) * kPageRow + kPageRow / 2);
           if (got != want) {
             ADD_FAILURE() << name << ": cell " << c + 1 << "," << r + 1 << " shows " << std::hex
                           << got << ", model " << want;
@@ -216,4 +221,151 @@ TEST(MsgRenderHtml, ChromiumShowsTheModelsBackgroundsAndTheTextAsUtf8) {
   }
 }
 
+// The page on a phone's width and a desktop's, at two zoom levels: 80
+// columns fit the window (no horizontal scroll), and rows of block glyphs
+// join with no pixel row of background between them.
+TEST(MsgRenderHtml, FitsAPhoneAndRowsOfBlocksJoinAtTwoZoomLevels) {
+  if (rendertest::FindTool("chromium").empty()) GTEST_SKIP() << "chromium is not installed";
+  if (!rendertest::CanDecodePng()) GTEST_SKIP() << "built without a PNG decoder";
+  TempDir dir;
+  // Ten rows of white full blocks on blue, then one of light red ones.
+  std::string blocks;
+  for (int r = 0; r < 10; ++r) blocks += "`1F" + std::string(79, '\xDB') + "\r\n";
+  blocks += "`1C" + std::string(79, '\xDB') + "\r\n`07end";
+  testsupport::WriteFile(dir / "blocks.msg", blocks);
+  ASSERT_EQ(RunRender(dir, {"-o", "page.html", "blocks"}).exit_code, 0);
+  const std::string page = testsupport::ReadFile(dir / "page.html");
+  // A copy of the page that says its widths in its title.
+  std::string measured = page;
+  measured.insert(measured.rfind("</body>"),
+                  "<script>document.title=document.documentElement.scrollWidth+' '+"
+                  "window.innerWidth</script>");
+  testsupport::WriteFile(dir / "measured.html", measured);
+  for (int width : {390, 1280}) {
+    std::string dom;
+    ASSERT_EQ(
+        Chromium(dir,
+                 "--window-size=" + std::to_string(width) + ",800 --dump-dom " + "measured.html",
+                 &dom),
+        0);
+    const std::size_t t = dom.find("<title>");
+    ASSERT_NE(t, std::string::npos) << width;
+    int scroll = 0, inner = 0;
+    ASSERT_EQ(std::sscanf(dom.c_str() + t + 7, "%d %d", &scroll, &inner), 2) << dom.substr(t, 40);
+    EXPECT_LE(scroll, inner) << width << " px: the page scrolls sideways";
+    for (int zoom : {1, 2}) {
+      const std::string name = std::to_string(width) + " px at zoom " + std::to_string(zoom);
+      const std::string shot_name = dir / ("shot" + std::to_string(width) + std::to_string(zoom));
+      std::string ignored;
+      ASSERT_EQ(Chromium(dir,
+                         "--force-device-scale-factor=" + std::to_string(zoom) +
+                             " --window-size=" + std::to_string(width) + ",400 --screenshot='" +
+                             shot_name + ".png' page.html",
+                         &ignored),
+                0)
+          << name;
+      Image shot;
+      ASSERT_TRUE(rendertest::DecodePng(testsupport::ReadFile(shot_name + ".png"), &shot)) << name;
+      // Down a column through the middle of the blocks: one run of white,
+      // ten rows tall, then at once the red row, one row tall. A column may
+      // fall on the blended edge between two glyphs, so the colours are
+      // taken as near white and near light red; the blue behind is neither.
+      auto near = [](std::uint32_t pixel, std::uint32_t colour) {
+        for (int shift : {0, 8, 16}) {
+          const int a = static_cast<int>((pixel >> shift) & 0xFF);
+          const int b = static_cast<int>((colour >> shift) & 0xFF);
+          if (a - b > 24 || b - a > 24) return false;
+        }
+        return true;
+      };
+      for (int x : {20 * zoom, shot.width / 3}) {
+        int y = 0;
+        while (y < shot.height && near(shot.Pixel(x, y), 0xFFFFFF)) ++y;
+        const int white = y;
+        while (y < shot.height && near(shot.Pixel(x, y), 0xFF5555)) ++y;
+        const int red = y - white;
+        ASSERT_GT(red, 3) << name << ", x " << x << ": the red row does not follow the white ones"
+                          << " at once (pixel " << std::hex << shot.Pixel(x, white) << ")";
+        EXPECT_EQ(white, 10 * red) << name << ", x " << x << ": a gap between rows";
+      }
+    }
+  }
+}
+
 }  // namespace
+
+namespace {
+
+// The PNG images a page embeds as data, decoded.
+std::vector<Image> EmbeddedImages(const std::string& page) {
+  static constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<Image> images;
+  const std::string lead = "src=\"data:image/png;base64,";
+  for (std::size_t at = page.find(lead); at != std::string::npos; at = page.find(lead, at + 1)) {
+    const std::size_t start = at + lead.size();
+    const std::size_t end = page.find('"', start);
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t i = start; i < end && page[i] != '='; ++i) {
+      bits = bits << 6 | static_cast<std::uint32_t>(kDigits.find(page[i]));
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        bytes += static_cast<char>((bits >> count) & 0xFF);
+      }
+    }
+    Image image;
+    if (rendertest::DecodePng(bytes, &image)) images.push_back(image);
+  }
+  return images;
+}
+
+}  // namespace
+
+// --index writes one self-contained page beside the results that links
+// each of them, with its first screen as a thumbnail where images can be
+// drawn; --title names a page.
+TEST(MsgRenderHtml, IndexLinksEveryPageWithAThumbnail) {
+  TempDir dir;
+  rendertest::MakeSampleBoard(dir.path());
+  ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+  const auto files = rendertest::SampleDisplayFiles(dir.path());
+  ASSERT_GE(files.size(), 2u);
+  std::vector<std::string> args = {"-d", "out", "--index", "--format=html"};
+  args.insert(args.end(), files.begin(), files.end());
+  RunResult r = RunRender(dir, args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string index = testsupport::ReadFile(dir / "out/index.html");
+  for (const std::string& f : files) {
+    const std::string page = f.substr(0, f.size() - 4) + ".html";
+    EXPECT_NE(index.find("<a href=\"" + page + "\">"), std::string::npos) << page;
+    EXPECT_TRUE(testsupport::FileExists(dir / ("out/" + page))) << page;
+    EXPECT_NE(index.find(f), std::string::npos) << f;  // the title, the file's name
+  }
+  for (const char* outside : {"<script", "<link", "url(", "http:", "https:"}) {
+    EXPECT_EQ(index.find(outside), std::string::npos) << outside;
+  }
+  if (RunRender(dir, {"--format=png", "-o", "probe.png", files[0]}).exit_code == 0 &&
+      rendertest::CanDecodePng()) {
+    const auto images = EmbeddedImages(index);
+    ASSERT_EQ(images.size(), files.size());
+    for (const Image& image : images) {
+      EXPECT_EQ(image.width, 640);
+      EXPECT_GT(image.height, 0);
+      EXPECT_LE(image.height, 25 * 16);  // the first screen only
+    }
+  }
+
+  testsupport::WriteFile(dir / "t.msg", "x");
+  for (const auto& [args_title, want] :
+       std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"-f", "html", "t"}, "<title>t.msg</title>"},
+           {{"-f", "html", "--title=Welcome & more", "t"}, "<title>Welcome &amp; more</title>"},
+           {{"-f", "html", "--title", "bell\x07 here", "t"}, "<title>bell here</title>"},
+       }) {
+    RunResult page = RunRender(dir, args_title);
+    EXPECT_NE(page.out.find(want), std::string::npos) << want << "\n" << page.out.substr(0, 300);
+  }
+}

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "files/dosfile.h"
+#include "files/doserror.h"
+#include "files/locks.h"
 #include "tests/support/lockholder.h"
 #include "tests/support/run.h"
 #include "userbrowser/userbrowser.h"
@@ -54,13 +55,14 @@ TEST(UserFile, SaveWritesOnlyTheFlagByteOverChangesMadeSinceTheRead) {
   InDirectory in(dir.path());
   WriteFile(dir / "users.dat", Pattern(3));
 
-  ub::CountUsers();
-  EXPECT_EQ(ub::TotalUsers, 3);
-  ub::OpenUserFile();
-  ub::ReadUserRecord(1);
+  ub::UserViewState s;
+  ub::CountUsers(s);
+  EXPECT_EQ(s.TotalUsers, 3);
+  ub::OpenUserFile(s);
+  ub::ReadUserRecord(s, 1);
   const std::size_t flag_at = ub::kUserRecSize + ub::kStatusFlagsOffset;
   const std::uint8_t before = static_cast<std::uint8_t>(Pattern(3)[flag_at]);
-  EXPECT_EQ(ub::StatusFlags(ub::CurrentUser), before);
+  EXPECT_EQ(ub::StatusFlags(s.CurrentUser), before);
 
   // Another node rewrites record 1 (every byte but the flags) meanwhile.
   std::string changed = Pattern(3);
@@ -73,9 +75,9 @@ TEST(UserFile, SaveWritesOnlyTheFlagByteOverChangesMadeSinceTheRead) {
             static_cast<ssize_t>(ub::kUserRecSize));
   ::close(fd);
 
-  ub::CurrentUser[ub::kStatusFlagsOffset] ^= ub::TrappingToSeparateFile;
-  ub::WriteUserRecord(1);
-  ub::CloseUserFile();
+  s.CurrentUser[ub::kStatusFlagsOffset] ^= ub::TrappingToSeparateFile;
+  ub::WriteUserRecord(s, 1);
+  ub::CloseUserFile(s);
 
   changed[flag_at] = static_cast<char>(before ^ ub::TrappingToSeparateFile);
   EXPECT_EQ(ReadFile(dir / "users.dat"), changed);
@@ -140,14 +142,15 @@ TEST(UserFile, SaveKeepsTheHostsFlagBitsAndFlipsOnlyTheToggledOnes) {
     file[flag_at] = static_cast<char>(c.loaded);
     WriteFile(dir / "users.dat", file);
     const int code = InChild([&] {
-      ub::CountUsers();
-      ub::OpenUserFile();
-      ub::ReadUserRecord(1);
+      ub::UserViewState s;
+      ub::CountUsers(s);
+      ub::OpenUserFile(s);
+      ub::ReadUserRecord(s, 1);
       HostChanges(dir / "users.dat", static_cast<off_t>(flag_at),
                   std::string(1, static_cast<char>(c.host)));
-      ub::CurrentUser[ub::kStatusFlagsOffset] ^= c.toggled;
-      ub::WriteUserRecord(1);
-      ub::CloseUserFile();
+      s.CurrentUser[ub::kStatusFlagsOffset] ^= c.toggled;
+      ub::WriteUserRecord(s, 1);
+      ub::CloseUserFile(s);
     });
     EXPECT_EQ(code, 0);
     file[flag_at] = static_cast<char>(c.saved);
@@ -165,12 +168,13 @@ TEST(UserFile, SaveIntoAShortenedFileFailsWith100AndWritesNothing) {
     InDirectory in(dir.path());
     WriteFile(dir / "users.dat", Pattern(3));
     const int code = InChild([&] {
-      ub::CountUsers();
-      ub::OpenUserFile();
-      ub::ReadUserRecord(2);
+      ub::UserViewState s;
+      ub::CountUsers(s);
+      ub::OpenUserFile(s);
+      ub::ReadUserRecord(s, 2);
       HostChanges(dir / "users.dat", static_cast<off_t>(cut), "");
-      ub::CurrentUser[ub::kStatusFlagsOffset] ^= ub::UserDeleted;
-      ub::WriteUserRecord(2);
+      s.CurrentUser[ub::kStatusFlagsOffset] ^= ub::UserDeleted;
+      ub::WriteUserRecord(s, 2);
     });
     EXPECT_EQ(code, files::kDiskReadError);
     EXPECT_EQ(ReadFile(dir / "users.dat"), Pattern(3).substr(0, cut));
@@ -205,11 +209,12 @@ TEST(UserFile, FlagByteLockedElsewhereFailsWith33AndWritesNothing) {
     ASSERT_TRUE(holder.holding());
     const int code = InChild([] {
       files::SetLockWait(30);
-      ub::CountUsers();
-      ub::OpenUserFile();
-      ub::ReadUserRecord(1);
-      ub::CurrentUser[ub::kStatusFlagsOffset] ^= ub::UserDeleted;
-      ub::WriteUserRecord(1);
+      ub::UserViewState s;
+      ub::CountUsers(s);
+      ub::OpenUserFile(s);
+      ub::ReadUserRecord(s, 1);
+      s.CurrentUser[ub::kStatusFlagsOffset] ^= ub::UserDeleted;
+      ub::WriteUserRecord(s, 1);
     });
     EXPECT_EQ(holder.Release(), 0);
     EXPECT_EQ(code, c.code);
@@ -225,14 +230,15 @@ TEST(UserFile, CountingLeavesTheCurrentUserAlone) {
   TempDir dir;
   InDirectory in(dir.path());
   WriteFile(dir / "users.dat", Pattern(3));
-  ub::CountUsers();
-  ub::OpenUserFile();
-  ub::ReadUserRecord(0);
-  ub::CloseUserFile();
-  const ub::UserRec first = ub::CurrentUser;
-  ub::CountUsers();  // reads the last record last
-  EXPECT_EQ(ub::CurrentUser, first);
-  EXPECT_EQ(ub::TotalUsers, 3);
+  ub::UserViewState s;
+  ub::CountUsers(s);
+  ub::OpenUserFile(s);
+  ub::ReadUserRecord(s, 0);
+  ub::CloseUserFile(s);
+  const ub::UserRec first = s.CurrentUser;
+  ub::CountUsers(s);  // reads the last record last
+  EXPECT_EQ(s.CurrentUser, first);
+  EXPECT_EQ(s.TotalUsers, 3);
 }
 
 TEST(UserFile, FormatPercentTakesTwelveDigitsThenRoundsHalfUp) {

@@ -29,11 +29,11 @@ TEST(AbortKeysTest, OnlyTheAbortingKeyIsTaken) {
   testsupport::WriteFile(dir / "t.msg", "abc\r\ndef\r\n");
   for (const Case& c : cases) {
     console::InitHeadless(c.keys);
-    viewer::MacroTable = viewer::BuiltInValues();
-    viewer::ResetFormatting();
-    viewer::DisplayFileName = dir / "t.msg";
-    viewer::ShowDisplayFile();
-    EXPECT_TRUE(viewer::Aborted) << c.keys;
+    viewer::ViewerState s;
+    s.MacroTable = viewer::BuiltInValues();
+    s.DisplayFileName = dir / "t.msg";
+    viewer::ShowDisplayFile(s);
+    EXPECT_TRUE(s.Aborted) << c.keys;
     std::vector<std::uint8_t> left;
     while (console::KeyPressed()) left.push_back(console::ReadKey());
     EXPECT_EQ(left, c.left) << c.keys;

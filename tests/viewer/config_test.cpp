@@ -10,6 +10,7 @@
 
 #include "tests/support/run.h"
 #include "viewer/macrotable.h"
+#include "viewer/viewer.h"
 
 extern char** environ;
 
@@ -17,13 +18,11 @@ namespace {
 
 using testsupport::TempDir;
 
-void ResetTable() { viewer::MacroTable = viewer::BuiltInValues(); }
-
 // The entries whose value differs from the built-in one.
-std::map<std::string, std::string> Changed() {
+std::map<std::string, std::string> Changed(const viewer::ViewerState& s) {
   std::map<std::string, std::string> changed;
   for (std::size_t i = 0; i < viewer::kMacroCount; ++i) {
-    std::string value(viewer::MacroTable[i].view());
+    std::string value(s.MacroTable[i].view());
     if (value != viewer::kMacroDefaults[i].value) changed[viewer::kMacroDefaults[i].key] = value;
   }
   return changed;
@@ -95,10 +94,11 @@ TEST(ConfigFileTest, LineRules) {
   TempDir dir;
   for (const Case& c : cases) {
     testsupport::WriteFile(dir / "msgshow.cfg", c.file);
-    ResetTable();
-    viewer::ConfigFileName = dir / "msgshow.cfg";
-    viewer::ReadConfigFile();
-    EXPECT_EQ(Changed(), c.want) << c.name;
+    viewer::ViewerState s;
+    s.MacroTable = viewer::BuiltInValues();
+    s.ConfigFileName = dir / "msgshow.cfg";
+    viewer::ReadConfigFile(s);
+    EXPECT_EQ(Changed(s), c.want) << c.name;
   }
 }
 
@@ -110,13 +110,14 @@ std::string Locate(const std::vector<std::string>& variables) {
   std::vector<std::string> storage = variables;  // putenv keeps the pointers
   clearenv();
   for (std::string& v : storage) putenv(v.data());
-  viewer::LocateConfigFile();
+  viewer::ViewerState s;
+  viewer::LocateConfigFile(s);
   clearenv();
   for (const std::string& v : saved) {
     std::size_t eq = v.find('=');
     if (eq != std::string::npos) setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
   }
-  return viewer::ConfigFileName;
+  return s.ConfigFileName;
 }
 
 TEST(LocateConfigFileTest, LastMatchingVariableWins) {

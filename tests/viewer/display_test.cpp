@@ -40,6 +40,7 @@ TEST(StartTest, NoParameterShowsUsageAndExits1) {
   EXPECT_EQ(s.Attr(9, 5), 0x17);
   EXPECT_EQ(s.cursor_row, 6);
   EXPECT_EQ(s.cursor_column, 1);
+  EXPECT_EQ(r.err, "msgshow: no display file given (usage: msgshow FILENAME[.msg])\n");
 }
 
 TEST(StartTest, MissingFileIsReportedAsTypedAndExits2) {

@@ -111,21 +111,21 @@ Outcome Show(const std::string& path, std::string_view keys, bool byte_by_byte) 
   Outcome o;
   console::StartOn(std::make_unique<RecordingBackend>(keys, &o.screens), console::kRows, false);
   console::SetExitHook(ThrowExit);
-  viewer::ByteByByteDisplay = byte_by_byte;
+  viewer::ViewerState s;
+  s.ByteByByte = byte_by_byte;
   try {
     console::ClearScreen();
-    viewer::InitMacroTable(std::string());
+    viewer::InitMacroTable(s, std::string());
     // A pause prompt that wraps and holds codes, as the fuzz target uses.
-    viewer::MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'P'))] =
+    s.MacroTable[static_cast<std::size_t>(viewer::MacroIndex('S', 'P'))] =
         viewer::Text("`1EPaused - press a key. |0C~UF~EC10 ~SP!" + std::string(50, '.'));
-    viewer::DisplayFileName = path;
-    viewer::ShowDisplayFile();
+    s.DisplayFileName = path;
+    viewer::ShowDisplayFile(s);
     console::Exit(0);
   } catch (const Exit& e) {
     o.code = e.code;
   }
-  viewer::ByteByByteDisplay = false;
-  o.line_count = viewer::LineCount;
+  o.line_count = s.LineCount;
   return o;
 }
 

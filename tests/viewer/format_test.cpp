@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "viewer/macrocodes.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -128,15 +129,16 @@ TEST(FormatValueTest, ModifiersInTheirFixedOrder) {
       {"suppress with upper", {.UpperCasePending = true, .SuppressPending = true}, 0, "Dana", ""},
   };
   for (const Case& c : cases) {
-    viewer::ResetFormatting();
-    viewer::PendingModifiers = c.flags;
-    viewer::ModifierWidth = c.width;
-    viewer::ReplaceFrom = static_cast<std::uint8_t>(c.from);
-    viewer::ReplaceTo = static_cast<std::uint8_t>(c.to);
-    EXPECT_EQ(std::string(viewer::FormatValue(c.value).view()), c.want) << c.name;
-    EXPECT_FALSE(viewer::PendingModifiers.Any()) << c.name << ": modifiers used up";
-    EXPECT_EQ(viewer::ModifierWidth, c.width) << c.name << ": the width is kept";
-    EXPECT_EQ(std::string(viewer::FormatValue("Dana").view()), "Dana") << c.name << ": next value";
+    viewer::ViewerState s;
+    s.PendingModifiers = c.flags;
+    s.ModifierWidth = c.width;
+    s.ReplaceFrom = static_cast<std::uint8_t>(c.from);
+    s.ReplaceTo = static_cast<std::uint8_t>(c.to);
+    EXPECT_EQ(std::string(viewer::FormatValue(s, c.value).view()), c.want) << c.name;
+    EXPECT_FALSE(s.PendingModifiers.Any()) << c.name << ": modifiers used up";
+    EXPECT_EQ(s.ModifierWidth, c.width) << c.name << ": the width is kept";
+    EXPECT_EQ(std::string(viewer::FormatValue(s, "Dana").view()), "Dana")
+        << c.name << ": next value";
   }
 }
 

@@ -1,0 +1,126 @@
+// Name operations through the installed System.
+#include "files/names.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "files/doserror.h"
+#include "files/dospath.h"
+#include "files/file.h"
+#include "files/system.h"
+
+namespace files {
+namespace {
+
+System& Sys() { return CurrentSystem(); }
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+int SyncDirectoryHolding(const std::string& posix_path) {
+  const std::string dir = DirectoryOf(posix_path);
+  int fd = -1;
+  if (int err = Sys().Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &fd))
+    return DosErrorFromErrno(err);
+  int result = kOk;
+  int err = Sys().Sync(fd);
+  // A file system that cannot flush a directory has nothing to flush.
+  if (err != 0 && err != EINVAL) result = DosErrorFromErrno(err, kDiskWriteError);
+  Sys().Close(fd);
+  return result;
+}
+
+int SyncDirectoryOf(std::string_view dos_path) {
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error == kPathNotFound) return r.error;
+  return SyncDirectoryHolding(r.path);
+}
+
+int Rename(std::string_view old_dos_path, std::string_view new_dos_path) {
+  ResolvedPath from = ResolvePath(old_dos_path);
+  if (from.error) return from.error;
+  ResolvedPath to = ResolvePath(new_dos_path);
+  if (to.error == kOk) return kAccessDenied;  // a file of that name exists
+  if (to.error != kFileNotFound) return to.error;
+  int err = Sys().RenameNoReplace(from.path.c_str(), to.path.c_str());
+  if (err == 0) return kOk;
+  if (err != EINVAL && err != ENOSYS) return DosErrorFromErrno(err);
+  // No RENAME_NOREPLACE on this file system: a hard link cannot replace either.
+  if (int e = Sys().Link(from.path.c_str(), to.path.c_str())) return DosErrorFromErrno(e);
+  if (int e = Sys().Unlink(from.path.c_str())) {
+    Sys().Unlink(to.path.c_str());
+    return DosErrorFromErrno(e);
+  }
+  return kOk;
+}
+
+int LinkNoReplace(std::string_view existing_dos_path, std::string_view new_dos_path,
+                  bool* no_links) {
+  if (no_links) *no_links = false;
+  ResolvedPath from = ResolvePath(existing_dos_path);
+  if (from.error) return from.error;
+  ResolvedPath to = ResolvePath(new_dos_path);
+  if (to.error == kOk) return kAccessDenied;
+  if (to.error != kFileNotFound) return to.error;
+  if (int e = Sys().Link(from.path.c_str(), to.path.c_str())) {
+    if (no_links && (e == EPERM || e == EOPNOTSUPP || e == EMLINK || e == EXDEV || e == ENOSYS))
+      *no_links = true;
+    return DosErrorFromErrno(e);
+  }
+  return kOk;
+}
+
+int RenameReplacing(std::string_view old_dos_path, std::string_view new_dos_path) {
+  ResolvedPath from = ResolvePath(old_dos_path);
+  if (from.error) return from.error;
+  ResolvedPath to = ResolvePath(new_dos_path);
+  if (to.error == kPathNotFound) return to.error;
+  if (int err = Sys().Rename(from.path.c_str(), to.path.c_str())) return DosErrorFromErrno(err);
+  return kOk;
+}
+
+int RemoveAny(std::string_view dos_path) {
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error == kFileNotFound) return kOk;
+  if (r.error) return r.error;
+  FileStatus st;
+  if (int err = Sys().StatPath(r.path.c_str(), false, &st))
+    return err == ENOENT ? kOk : DosErrorFromErrno(err);
+  int err = S_ISDIR(st.mode) ? Sys().RemoveDirectory(r.path.c_str()) : Sys().Unlink(r.path.c_str());
+  if (err != 0 && err != ENOENT) return DosErrorFromErrno(err);
+  return kOk;
+}
+
+int ClearForCreate(std::string_view dos_path) {
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error == kFileNotFound) return kOk;
+  if (r.error) return r.error;
+  FileStatus st;
+  if (int err = Sys().StatPath(r.path.c_str(), false, &st))
+    return err == ENOENT ? kOk : DosErrorFromErrno(err);
+  if (S_ISDIR(st.mode)) return kAccessDenied;
+  if (S_ISREG(st.mode) && st.nlink == 1 && IsReadOnly(st)) return kAccessDenied;
+  int err = Sys().Unlink(r.path.c_str());
+  if (err != 0 && err != ENOENT) return DosErrorFromErrno(err);
+  return kOk;
+}
+
+int Erase(std::string_view dos_path) {
+  ResolvedPath r = ResolvePath(dos_path);
+  if (r.error) return r.error;
+  FileStatus st;
+  if (int err = Sys().StatPath(r.path.c_str(), false, &st)) return DosErrorFromErrno(err);
+  if (S_ISDIR(st.mode) || (!S_ISLNK(st.mode) && IsReadOnly(st))) return kAccessDenied;
+  if (int err = Sys().Unlink(r.path.c_str())) return DosErrorFromErrno(err);
+  return kOk;
+}
+
+}  // namespace files

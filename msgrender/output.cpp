@@ -1,0 +1,128 @@
+// A rendering's output in blocks, through a replacement or to standard output.
+#include "msgrender/output.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "files/errors.h"
+
+namespace msgrender {
+namespace {
+
+// Large enough that the system calls cost nothing beside making the bytes,
+// small beside the model and the program itself.
+constexpr std::size_t kBlock = 256 * 1024;
+
+// The name standard output's spill replaces (it is never committed): in
+// TMPDIR, or /tmp.
+std::string SpillName() {
+  const char* dir = ::getenv("TMPDIR");
+  std::string name = dir && *dir ? dir : "/tmp";
+  return name + "/msgrender-output";
+}
+
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+int Output::BeginFile(const std::string& dos_path) {
+  target_ = dos_path;
+  to_stdout_ = false;
+  block_.reserve(kBlock);
+  const int e = replacement_.Begin(dos_path, &file_);
+  if (e != 0) Fail(e, "create");
+  return e;
+}
+
+void Output::BeginStandardOutput() {
+  target_.clear();
+  to_stdout_ = true;
+  block_.reserve(kBlock);
+}
+
+void Output::Append(std::string_view bytes) {
+  block_ += bytes;
+  if (block_.size() >= kBlock) Flush();
+}
+
+void Output::Flush() {
+  if (block_.empty() || error_ != 0) {
+    block_.clear();
+    return;
+  }
+  if (to_stdout_ && !file_.is_open()) {
+    if (int e = replacement_.Begin(SpillName(), &file_); e != 0) {
+      Fail(e, "create a temporary file for");
+      block_.clear();
+      return;
+    }
+  }
+  if (int e = file_.Write(block_.data(), block_.size()); e != 0) Fail(e, "write");
+  block_.clear();
+}
+
+void Output::Restart() {
+  block_.clear();
+  if (!file_.is_open() || error_ != 0) return;
+  // What was written goes with its file; a fresh one takes its place.
+  replacement_.Abandon(&file_);
+  if (!to_stdout_) {
+    if (int e = replacement_.Begin(target_, &file_); e != 0) Fail(e, "create");
+  }
+}
+
+int Output::CopyToStandardOutput() {
+  if (!file_.is_open()) {
+    if (!WriteAll(1, block_)) Fail(files::kDiskWriteError, "write");
+    block_.clear();
+    return error_;
+  }
+  Flush();
+  if (error_ != 0) return error_;
+  if (int e = file_.Seek(0); e != 0) {
+    Fail(e, "read back");
+    return error_;
+  }
+  std::vector<char> buffer(kBlock);
+  for (;;) {
+    std::size_t got = 0;
+    if (int e = file_.ReadSome(buffer.data(), buffer.size(), &got); e != 0) {
+      Fail(e, "read back");
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteAll(1, std::string_view(buffer.data(), got))) {
+      Fail(files::kDiskWriteError, "write");
+      break;
+    }
+  }
+  replacement_.Abandon(&file_);
+  return error_;
+}
+
+int Output::Commit() {
+  if (to_stdout_) return CopyToStandardOutput();
+  Flush();
+  if (error_ != 0) {
+    Abandon();
+    return error_;
+  }
+  if (int e = replacement_.Commit(&file_); e != 0) Fail(e, "write");
+  return error_;
+}
+
+void Output::Abandon() {
+  block_.clear();
+  replacement_.Abandon(&file_);
+}
+
+}  // namespace msgrender
