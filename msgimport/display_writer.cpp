@@ -99,6 +99,19 @@ class RowWriter {
     current_ = attr;
   }
 
+ public:
+  // Ends the row with CR LF. A row the line feed adds below the screen (or
+  // the growing canvas) is filled in the current colours, so they are made
+  // ones whose blanks show nothing first: those of `next`, the next row's
+  // first cell, when its blanks show nothing, else light grey on black.
+  void EndRow(std::uint8_t next, bool ice) {
+    if (!msgrender::IsBareBlank(Cell{' ', current_}, ice)) {
+      SetAttr(msgrender::IsBareBlank(Cell{' ', next}, ice) ? next : console::kDefaultAttr);
+    }
+    out_ += "\r\n";
+  }
+
+ private:
   std::string& out_;
   long& substituted_;
   std::uint8_t current_ = console::kDefaultAttr;
@@ -123,11 +136,20 @@ std::string DisplayFile(const Grid& grid, bool ice, long* substituted) {
   out.reserve(static_cast<std::size_t>(last + 1) * 100);
   long count = 0;
   RowWriter writer(out, count);
+  // A row that fills all 80 columns has wrapped to the next already, which
+  // may thus be a new row filled in the colours of the last cell: when its
+  // blanks show, the next row is written whole.
+  bool coloured_wrap = false;
   for (int r = 0; r <= last; ++r) {
-    const int length = fill(r);
+    int length = fill(r);
+    if (coloured_wrap) length = kColumns;
     writer.Row(row.data(), length);
-    // A row of all 80 columns has wrapped to the next already.
-    if (r < last && length < kColumns) out += "\r\n";
+    coloured_wrap =
+        length == kColumns && !msgrender::IsBareBlank(Cell{' ', row[kColumns - 1].attr}, ice);
+    if (r < last && length < kColumns) {
+      fill(r + 1);
+      writer.EndRow(row[0].attr, ice);
+    }
   }
   *substituted += count;
   return out;

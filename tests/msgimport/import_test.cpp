@@ -160,7 +160,11 @@ TEST(MsgImportWriter, DisplayFilesShowTheGridCellForCell) {
   const std::string full(80, '=');
   const std::vector<WriterCase> cases = {
       {"a code only where the attribute changes",
-       MakeGrid({{"ABC", {0x07, 0x1F, 0x1F}}, {"D", {0x1F}}}), "A`1FBC\r\nD"},
+       MakeGrid({{"ABC", {0x07, 0x1F, 0x1F}}, {"D", {0x1F}}}), "A`1FBC`07\r\n`1FD"},
+      {"a line end in colours whose blanks show nothing, as the row it may add is filled in them",
+       MakeGrid({{"A", {0x1F}}, {"B", {0x0E}}}), "`1FA`0E\r\nB"},
+      {"after a full row ending in a colour the next row is written whole",
+       MakeGrid({{full, {0x1F}}, {"x", {0x07}}}), "`1F" + full + "`07x" + std::string(79, ' ')},
       {"trailing blanks on black dropped, blanks in colour kept",
        MakeGrid({{"A   ", {0x07}}, {"B ", {0x07, 0x40}}, {"    ", {0x07}}}), "A\r\nB`40 "},
       {"a full row has no line end", MakeGrid({{full, {0x07}}, {"x", {0x07}}}), full + "x"},
