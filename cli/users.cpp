@@ -10,8 +10,8 @@
 #include "cli/commands.h"
 #include "cli/input.h"
 #include "cli/records.h"
+#include "console/ascii.h"
 #include "console/console.h"
-#include "files/ascii.h"
 #include "files/record.h"
 #include "userbrowser/userbrowser.h"
 
@@ -163,11 +163,7 @@ struct Found {
   UserView view() const { return UserView{number, rec.data(), size}; }
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return files::UpCase(x) == files::UpCase(y);
-         });
-}
+bool SameName(std::string_view a, std::string_view b) { return console::EqualNoCase(a, b); }
 
 // Finds the one user `who` names; otherwise says why and gives the exit
 // code in `*exit_code`.

@@ -36,7 +36,9 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The package's maintainer, in the Maintainer field and the changelog's
 # trailer line. Debian's own DEBFULLNAME and DEBEMAIL are the default when
 # they are set where the build is configured.
-if(DEFINED ENV{DEBEMAIL} AND DEFINED ENV{DEBFULLNAME})
+if("$ENV{DEBEMAIL}" MATCHES "<")
+  set(sysopkit_default_maintainer "$ENV{DEBEMAIL}")  # "Name <address>" in one
+elseif(DEFINED ENV{DEBEMAIL} AND DEFINED ENV{DEBFULLNAME})
   set(sysopkit_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
 else()
   set(sysopkit_default_maintainer "sysopkit developers <sysopkit@example.org>")
@@ -44,7 +46,7 @@ endif()
 set(SYSOPKIT_MAINTAINER "${sysopkit_default_maintainer}" CACHE STRING
   "The Debian package's maintainer: Name <address>")
 if(NOT SYSOPKIT_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
-  message(FATAL_ERROR "SYSOPKIT_MAINTAINER must be 'Name <address>', not '${SYSOPKIT_MAINTAINER}'")
+  message(FATAL_ERROR "SYSOPKIT_MAINTAINER must be 'Name <user@mail.domain>', not '${SYSOPKIT_MAINTAINER}'")
 endif()
 
 # The copyright file and the changelog, in /usr/share/doc/sysopkit as Debian

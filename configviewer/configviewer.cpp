@@ -5,9 +5,9 @@
 #include <tuple>
 #include <utility>
 
+#include "console/ascii.h"
 #include "console/colours.h"
 #include "console/console.h"
-#include "files/ascii.h"
 #include "files/file.h"
 #include "files/locks.h"
 #include "files/record.h"
@@ -29,7 +29,7 @@ using console::kLightRed;
 using console::kWhite;
 using console::kYellow;
 
-char UpCase(std::uint8_t key) { return static_cast<char>(files::UpCase(key)); }
+char UpCase(std::uint8_t key) { return static_cast<char>(console::UpCase(key)); }
 
 // A line typed after a blue ":" prompt; an empty line stands for `current`.
 std::string PromptLine(std::string_view current) {

@@ -29,8 +29,8 @@ enum Colour : std::uint8_t {
 // Added to a foreground colour to make it blink.
 inline constexpr std::uint8_t kBlinking = 16;
 
-// The SGR colour number (30-37 less 30) of each PC colour 0-7; the order is
-// its own inverse, so it also gives the PC colour of each SGR colour.
+// The ANSI colour index (SGR 30-37, 40-47) of each PC colour 0-7: the PC
+// counts blue, green, red from bit 0; ANSI counts red, green, blue.
 inline constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The VGA palette's red, green and blue of the sixteen colours, 0xRRGGBB.

@@ -12,6 +12,14 @@ namespace console {
 // 0x01-0x1F and 0x7F are the PC's graphic glyphs.
 char32_t Cp437ToUnicode(std::uint8_t b);
 
+// True (non-zero, lane by lane for a vector of glyphs) for the glyphs a PC
+// screen shows as nothing but their background: the blank and the bytes 0x00
+// and 0xFF, which it draws as blanks.
+template <class Glyph>
+constexpr auto IsBlankGlyph(Glyph glyph) {
+  return (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+}
+
 // UTF-8 text of the glyph for byte b (one to three bytes). The view lies in
 // a table that holds kGlyphBytes bytes for every glyph, so a reader may copy
 // that many at once and keep size() of them.

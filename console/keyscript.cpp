@@ -1,9 +1,9 @@
 // Parser of the headless backend's key script.
 #include "console/keyscript.h"
 
-#include <cctype>
 #include <utility>
 
+#include "console/ascii.h"
 #include "console/keytable.h"
 
 namespace console {
@@ -79,7 +79,7 @@ std::vector<KeyGroup> ParseKeyScript(std::string_view s, std::string* error) {
       std::size_t close = s.find('}', i);
       if (close == std::string_view::npos) return fail("unclosed { in key script");
       std::string name(s.substr(i + 1, close - i - 1));
-      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      for (char& ch : name) ch = LowCase(ch);
       i = close;
       if (name == "break") {
         g.ctrl_break = true;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files/ascii.h"
+#include "console/ascii.h"
 
 namespace console {
 
@@ -163,7 +163,7 @@ inline constexpr std::array<AltKey, 36> kAltKeys = {{
 
 // The scan code Alt gives with `c`, or 0 when c is no letter or digit.
 constexpr std::uint8_t AltScanCode(char c) {
-  const char key = files::UpCase(c);
+  const char key = UpCase(c);
   for (const AltKey& k : kAltKeys)
     if (k.ch == key) return k.scan;
   return 0;

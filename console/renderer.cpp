@@ -13,9 +13,6 @@
 namespace console {
 namespace {
 
-// ANSI colour index of each PC colour 0-7: the PC counts blue, green, red
-// from bit 0; ANSI counts red, green, blue.
-
 // A run of at least this many blanks is erased (ECH) rather than written.
 constexpr int kEraseRun = 8;
 
@@ -476,7 +473,7 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     const auto mark8 = [&](Cells8 now, Cells8 before, Flags8 written, Flags8 known) {
       const Flags8 send = written & ~(known & Ones8(now == before));
       const Cells8 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
-      const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+      const auto blank = IsBlankGlyph(glyph);
       const Flags8 erasable = Ones8(blank & (__builtin_convertvector(written, Cells8) != 0));
       // Each lane's neighbour on the left: the last lane of the block
       // before, then this block's lanes but its last (two whole-register
@@ -581,7 +578,7 @@ void Renderer::AppendLeave(const Screen& screen, FrameBuffer& out) const {
       std::memcpy(&written, written_row + i, sizeof written);
       const auto shows = [&](Cells8 half) {
         const Cells8 glyph = (half >> kGlyphShift) & 0xFF, attr = (half >> kAttrShift) & 0xFF;
-        const auto blank = (glyph == ' ') | (glyph == 0x00) | (glyph == 0xFF);
+        const auto blank = IsBlankGlyph(glyph);
         return Ones8(~blank | ((attr & background_bits) != 0));
       };
       drawn |= (written.low & shows(now.low)) | (written.high & shows(now.high));

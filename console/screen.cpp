@@ -190,10 +190,12 @@ void Screen::DropTopRows(int count) {
   if (!grows_ || count <= 0) return;
   // A growing canvas keeps its ring at top_ == 0 (GrowTo), so the top rows
   // are the first cells.
+  // Only the rows kept move up; the cells after them become spare rows.
   const auto cells = static_cast<std::ptrdiff_t>(count) * kColumns;
-  cells_.erase(cells_.begin(), cells_.begin() + cells);
-  dirty_.erase(dirty_.begin(), dirty_.begin() + cells);
-  row_dirty_.erase(row_dirty_.begin(), row_dirty_.begin() + count);
+  const auto kept = static_cast<std::ptrdiff_t>(rows_ - count) * kColumns;
+  std::copy_n(cells_.begin() + cells, kept, cells_.begin());
+  std::copy_n(dirty_.begin() + cells, kept, dirty_.begin());
+  std::copy_n(row_dirty_.begin() + count, rows_ - count, row_dirty_.begin());
   rows_ -= count;
   row_ -= count;
   rows_used_ = std::max(0, rows_used_ - count);

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "files/ascii.h"
+#include "console/ascii.h"
 #include "files/doserror.h"
 #include "files/system.h"
 
@@ -12,14 +12,6 @@ namespace files {
 namespace {
 
 System& Sys() { return CurrentSystem(); }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && UpCase(a[i]) != UpCase(b[i])) return false;
-  }
-  return true;
-}
 
 // `dir` followed by `name`, with a separator between them unless `dir` is
 // empty (the current directory) or ends in one.
@@ -49,7 +41,7 @@ bool FindEntry(const std::string& dir, std::string_view name, std::string* found
   EntrySearch search{name, found};
   auto each = [](void* context, const char* entry) {
     auto* s = static_cast<EntrySearch*>(context);
-    if (!EqualNoCase(entry, s->name)) return;
+    if (!console::EqualNoCase(entry, s->name)) return;
     if (!s->any || std::string_view(entry) < std::string_view(*s->found)) *s->found = entry;
     s->any = true;
   };

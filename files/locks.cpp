@@ -26,6 +26,7 @@ void SleepMs(int ms) { Sys().Pause(static_cast<std::int64_t>(ms) * 1000000); }
 void SetCancelCheck(bool (*cancelled)()) { g_cancelled = cancelled; }
 void SetLockWait(int milliseconds) { g_lock_wait_ms = milliseconds; }
 bool WaitCancelled() { return g_cancelled != nullptr && g_cancelled(); }
+std::int64_t MonotonicMs() { return Sys().MonotonicNs() / 1000000; }
 
 int File::Lock(std::int64_t start, std::int64_t length, LockKind kind) {
   if (fd_ < 0) return kInvalidHandle;

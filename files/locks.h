@@ -3,6 +3,8 @@
 // lock and wait operations (files/file.h) are defined beside them.
 #pragma once
 
+#include <cstdint>
+
 namespace files {
 
 // Called while the layer waits (a lock held elsewhere, a call interrupted by
@@ -17,5 +19,10 @@ void SetLockWait(int milliseconds);
 
 // True when the installed cancel check says a wait must end.
 bool WaitCancelled();
+
+// The clock of the layer's waits, in milliseconds from an arbitrary start:
+// the installed System's, so a file system in memory also drives the waits
+// a program measures with it.
+std::int64_t MonotonicMs();
 
 }  // namespace files

@@ -291,12 +291,17 @@ std::optional<std::string_view> MemorySystem::ViewFile(std::string_view path) co
   return std::string_view(w.get()->data);
 }
 
+FileStatus MemorySystem::StatusOf(const Node& n) {
+  // One device for the whole tree.
+  return FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
+                    1,      n.inode};
+}
+
 std::optional<FileStatus> MemorySystem::Status(std::string_view path) const {
   Where w;
   if (Resolve(path, false, &w) != 0 || !w.node) return std::nullopt;
   const Node& n = *w.get();
-  return FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
-                    1,      n.inode};
+  return StatusOf(n);
 }
 
 std::map<std::string, std::string> MemorySystem::Tree() const {
@@ -467,8 +472,7 @@ int MemorySystem::StatOpen(int fd, FileStatus* st) {
   OpenFile* f = nullptr;
   if (int e = EnterFd(Call::kStat, fd, &f)) return e;
   const Node& n = *f->node;
-  *st = FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
-                   1,      n.inode};
+  *st = StatusOf(n);
   return 0;
 }
 
@@ -478,8 +482,7 @@ int MemorySystem::StatPath(const char* path, bool follow, FileStatus* st) {
   if (int e = Resolve(path, follow, &w)) return e;
   if (!w.node) return ENOENT;
   const Node& n = *w.get();
-  *st = FileStatus{n.mode, n.nlink, n.uid, n.gid, static_cast<std::int64_t>(n.data.size()),
-                   1,      n.inode};
+  *st = StatusOf(n);
   return 0;
 }
 

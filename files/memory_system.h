@@ -163,6 +163,8 @@ class MemorySystem final : public System {
     Entries entries;   // a directory's
     std::vector<Lock> locks;
   };
+  // What a stat of the node reports.
+  static FileStatus StatusOf(const Node& n);
   struct OpenFile {
     int fd = -1;  // -1: a free slot, kept with its storage for the next open
     NodePtr node;

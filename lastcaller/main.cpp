@@ -2,8 +2,7 @@
 // from the first record of Laston.dat.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/locks.h"
-#include "files/replacement.h"
+#include "console/startup.h"
 #include "lastcaller/lastcaller.h"
 
 namespace {
@@ -30,11 +29,8 @@ constexpr console::ProgramHelp kHelp{
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto code = console::AnswerHelpOrVersion(argc, argv, kHelp)) return *code;
-  console::Init(argc, argv, console::KeyUse::kNoKeys);
-  // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
-  files::SetCancelCheck(console::BreakPending);
-  console::SetExitCleanup(files::RemoveTemporaries);
+  if (const auto code = console::StartProgram(argc, argv, kHelp, console::KeyUse::kNoKeys))
+    return *code;
   lastcaller::Run();
   console::Exit(0);
 }

@@ -9,13 +9,6 @@ namespace {
 using console::Cell;
 using console::kColumns;
 
-// Rows kept above the cursor's: a screen's worth, the most any cursor code
-// could reach back.
-constexpr int kKept = console::kRows;
-// Rows gathered above those before they are handed on together, so the
-// model moves its cells up once per so many rows rather than once a row.
-constexpr int kBatch = 64;
-
 }  // namespace
 
 bool Canvas::BareFill(const console::Screen& model, int row) const {
@@ -29,7 +22,7 @@ void Canvas::Hand(const console::Screen& model, int count) {
   for (int r = 1; r <= count; ++r, ++handed_) writer_.Row(&model.at(1, r));
 }
 
-void Canvas::AfterOutput(console::Screen& model) {
+void Canvas::Settle(console::Screen& model) {
   // The cursor goes back to the top only by a clear-screen: what was handed
   // on is gone from the canvas.
   if (model.row() == 1 && model.rows_used() == 0) {

@@ -17,15 +17,27 @@ class Canvas {
  public:
   Canvas(Writer& writer, bool ice) : writer_(writer), ice_(ice) {}
 
+  // Rows kept above the cursor's: a screen's worth, the most any cursor
+  // code could reach back.
+  static constexpr int kKept = console::kRows;
+  // Rows gathered above those before they are handed on together, so the
+  // model moves its cells up once per so many rows rather than once a row.
+  static constexpr int kBatch = 64;
+
   // Called after every output to the model (a growing console::Screen):
   // after a clear-screen the writer starts again; rows a screen above the
-  // cursor are handed on and dropped.
-  void AfterOutput(console::Screen& model);
+  // cursor are handed on and dropped. Most outputs need neither, which is
+  // seen inline.
+  void AfterOutput(console::Screen& model) {
+    if (model.row() > 1 && model.row() - 1 - kKept < kBatch) return;
+    Settle(model);
+  }
   // Hands on the rest: every row up to the last one written or coloured (a
   // row a clear or the text's growth filled with blanks that show).
   void Finish(const console::Screen& model);
 
  private:
+  void Settle(console::Screen& model);
   // Whether the model's row `row`, which nothing was written on, shows
   // nothing: blanks that are bare in its fill attribute.
   bool BareFill(const console::Screen& model, int row) const;

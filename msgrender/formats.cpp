@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console/ascii.h"
 #include "console/colours.h"
 #include "console/cp437.h"
 #include "console/renderer.h"
@@ -19,15 +20,6 @@ using console::kColumns;
 using console::Screen;
 
 constexpr char kEndOfFile = 26;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
 
 // One row of output gathered in a fixed buffer and appended at once: the
 // writers make a few bytes per cell, and appending them one piece at a time
@@ -307,7 +299,7 @@ bool FormatOfName(std::string_view name, Format* format) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return false;
   for (const auto& [e, f] : kExtensions) {
-    if (EqualsIgnoringCase(name.substr(dot), e)) {
+    if (console::EqualNoCase(name.substr(dot), e)) {
       *format = f;
       return true;
     }
@@ -330,8 +322,8 @@ std::string_view Extension(Format format) {
 }
 
 bool IsBareBlank(const Cell& cell, bool ice) {
-  const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
-  return blank && console::Background(cell.attr) == 0 && !(ice && console::Blink(cell.attr));
+  return console::IsBlankGlyph(cell.ch) && console::Background(cell.attr) == 0 &&
+         !(ice && console::Blink(cell.attr));
 }
 
 namespace {
@@ -386,10 +378,19 @@ class AnsiWriter final : public Writer {
     static const AnsiByteTable file_bytes(false);
     static const AnsiByteTable terminal_bytes(true);
     const AnsiByteTable& bytes = options_.terminal ? terminal_bytes : file_bytes;
-    static const std::array<std::string, 256> sgr = [] {
-      std::array<std::string, 256> t;
-      for (int a = 0; a < 256; ++a)
-        t[static_cast<std::size_t>(a)] = AnsiSgr(static_cast<std::uint8_t>(a));
+    // Each attribute's sequence in a fixed slot, copied whole.
+    struct Sgr {
+      char bytes[16];
+      std::uint8_t length;
+    };
+    static const std::array<Sgr, 256> sgr = [] {
+      std::array<Sgr, 256> t{};
+      for (int a = 0; a < 256; ++a) {
+        const std::string s = AnsiSgr(static_cast<std::uint8_t>(a));
+        Sgr& slot = t[static_cast<std::size_t>(a)];
+        std::memcpy(slot.bytes, s.data(), s.size());
+        slot.length = static_cast<std::uint8_t>(s.size());
+      }
       return t;
     }();
     // A run of one attribute at a time: its colours once, then its glyph
@@ -402,7 +403,8 @@ class AnsiWriter final : public Writer {
       const std::uint8_t attr = row[column].attr;
       const int end = RunEnd(row, column, length, attr);
       if (attr != current_) {
-        line_.Put(sgr[attr]);
+        std::memcpy(line_.Take(0), sgr[attr].bytes, sizeof sgr[attr].bytes);
+        line_.Take(sgr[attr].length);
         current_ = attr;
       }
       const auto n = static_cast<std::size_t>(end - column);

@@ -2,8 +2,7 @@
 // confirms with Y.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/locks.h"
-#include "files/replacement.h"
+#include "console/startup.h"
 #include "shortmsgpack/shortmsgpack.h"
 
 namespace {
@@ -35,11 +34,7 @@ constexpr console::ProgramHelp kHelp{
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto code = console::AnswerHelpOrVersion(argc, argv, kHelp)) return *code;
-  console::Init(argc, argv);
-  // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
-  files::SetCancelCheck(console::BreakPending);
-  console::SetExitCleanup(files::RemoveTemporaries);
+  if (const auto code = console::StartProgram(argc, argv, kHelp)) return *code;
   shortmsgpack::Run();
   console::Exit(0);
 }

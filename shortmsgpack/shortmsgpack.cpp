@@ -2,22 +2,21 @@
 #include "shortmsgpack/shortmsgpack.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
+#include "console/ascii.h"
 #include "console/colours.h"
 #include "console/console.h"
 #include "datetime/datetime.h"
-#include "files/ascii.h"
 #include "files/dospath.h"
 #include "files/errors.h"
+#include "files/locks.h"
 #include "files/names.h"
 #include "files/record.h"
 
 namespace shortmsgpack {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using files::File;
 
 // The pass moves entries a block at a time, so a pack costs a few system
@@ -33,7 +32,7 @@ std::array<std::uint8_t, kBlockEntries * kShortMsgRecSize> g_write_block;
 // a file that has not changed for this long has no entry half written.
 constexpr int kSettleMs = 5;
 // A file that never stops changing is not waited for beyond this.
-constexpr auto kSettleLimit = std::chrono::milliseconds(1000);
+constexpr std::int64_t kSettleLimitMs = 1000;
 
 constexpr std::string_view kBackupPlace = "shortmsg.dat to shortmsg.bak";
 constexpr std::string_view kReplacePlace = "shortmsg.new to shortmsg.dat";
@@ -137,12 +136,12 @@ void CopyNewEntries(PackState& s, std::int64_t size) {
 void CarryLateEntries(PackState& s) {
   std::int64_t size = SizeOf(s.MessageFile, kBackupFile);
   if (size == s.OpenedSize && s.PassedSize == s.OpenedSize) return;
-  const auto limit = Clock::now() + kSettleLimit;
+  const std::int64_t limit = files::MonotonicMs() + kSettleLimitMs;
   do {
     CopyNewEntries(s, size);
     if (!GrowsWithinSettleTime(s.MessageFile, kBackupFile, size)) break;
     size = SizeOf(s.MessageFile, kBackupFile);
-  } while (Clock::now() < limit);
+  } while (files::MonotonicMs() < limit);
   // A partial entry that stayed partial: its read runs past the end.
   if (SizeOf(s.MessageFile, kBackupFile) != s.PassedSize)
     console::Check(files::kDiskReadError, "read", kBackupFile);
@@ -194,7 +193,7 @@ bool ConfirmPack() {
   console::WriteLine("your shortmsg.dat file?  Press Y to continue or any other");
   console::WriteLine("to abort the packing");
   console::WaitForKey();
-  return files::UpCase(console::ReadKey()) == 'Y';
+  return console::UpCase(console::ReadKey()) == 'Y';
 }
 
 void OpenFiles(PackState& s) {
@@ -312,10 +311,10 @@ void AppendNote(PackState& s) {
   // The note goes after the last entry, never into one another program is
   // still writing: a partial entry at the end is waited for, and one that
   // stays partial is a read past the end.
-  const auto limit = Clock::now() + kSettleLimit;
+  const std::int64_t limit = files::MonotonicMs() + kSettleLimitMs;
   for (std::int64_t size = SizeOf(data, kDataFile);
        size % static_cast<std::int64_t>(kShortMsgRecSize) != 0; size = SizeOf(data, kDataFile)) {
-    if (!GrowsWithinSettleTime(data, kDataFile, size) || Clock::now() >= limit)
+    if (!GrowsWithinSettleTime(data, kDataFile, size) || files::MonotonicMs() >= limit)
       console::Check(files::kDiskReadError, "read", kDataFile);
   }
   console::Check(data.Write(s.Entry.data(), s.Entry.size()), "write", kDataFile);

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <string>
 
+#include "console/ascii.h"
 #include "console/colours.h"
 #include "console/console.h"
-#include "files/ascii.h"
 #include "userbrowser/userbrowser.h"
 
 namespace userbrowser {
@@ -92,7 +92,7 @@ void DrawUserScreen(const UserViewState& s) {
 
 std::uint8_t KeyWait(bool (*accepts)(std::uint8_t key)) {
   for (;;) {
-    std::uint8_t key = files::UpCase(console::ReadKey());
+    std::uint8_t key = console::UpCase(console::ReadKey());
     if (console::KeyPressed() || accepts(key)) return key;
   }
 }

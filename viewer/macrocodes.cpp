@@ -2,6 +2,7 @@
 // keyboard actions, the display loop's flags, and the formatting modifiers.
 #include "viewer/macrocodes.h"
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "viewer/macrotable.h"
@@ -15,10 +16,6 @@ constexpr char kBlank = ' ';
 constexpr int kMacroPauseMs = 500;
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-char ToUpper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void WriteBack(std::uint8_t lead, std::uint8_t c1, std::uint8_t c2) {
   console::Write(lead);
@@ -176,8 +173,8 @@ void Replace(Text& w, std::uint8_t from, std::uint8_t to) {
 
 void MixedCase(Text& w) {
   for (std::size_t i = 0; i < w.size(); ++i) {
-    w[i] = ToLower(w[i]);
-    if (i == 0 || w[i - 1] == kBlank) w[i] = ToUpper(w[i]);
+    w[i] = console::LowCase(w[i]);
+    if (i == 0 || w[i - 1] == kBlank) w[i] = console::UpCase(w[i]);
   }
 }
 
@@ -210,10 +207,10 @@ Text FormatValue(ViewerState& s, std::string_view text) {
   if (p.NoSpacesPending) RemoveBlanks(w);
   if (p.ReplacePending) Replace(w, s.ReplaceFrom, s.ReplaceTo);
   if (p.UpperCasePending) {
-    for (std::size_t i = 0; i < w.size(); ++i) w[i] = ToUpper(w[i]);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = console::UpCase(w[i]);
   }
   if (p.LowerCasePending) {
-    for (std::size_t i = 0; i < w.size(); ++i) w[i] = ToLower(w[i]);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = console::LowCase(w[i]);
   }
   if (p.MixedCasePending) MixedCase(w);
   if (p.CentrePending) {

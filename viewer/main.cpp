@@ -1,8 +1,7 @@
 // msgshow: shows a display file the way a caller would see it.
 #include "console/console.h"
 #include "console/help.h"
-#include "files/locks.h"
-#include "files/replacement.h"
+#include "console/startup.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -30,11 +29,7 @@ constexpr console::ProgramHelp kHelp{
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto code = console::AnswerHelpOrVersion(argc, argv, kHelp)) return *code;
-  console::Init(argc, argv);
-  // File waits give up on Ctrl-Break; unfinished replacements go on any exit.
-  files::SetCancelCheck(console::BreakPending);
-  console::SetExitCleanup(files::RemoveTemporaries);
+  if (const auto code = console::StartProgram(argc, argv, kHelp)) return *code;
   viewer::ViewerState state;
   viewer::Run(state);
   console::Exit(0);

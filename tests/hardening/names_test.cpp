@@ -35,7 +35,8 @@ TEST(HostileDirectoryNames, AreEscapedInEveryProgramsFailureLine) {
     const char* program;
     std::vector<std::string> args;
     const char* keys;
-    std::string line;  // after "DIR/" and the escaped directory name
+    std::string line;  // DIR: the temporary directory that holds the board
+    int exit_code = 2;
   };
   const Case cases[] = {
       {MSGSHOW,
@@ -70,6 +71,11 @@ TEST(HostileDirectoryNames, AreEscapedInEveryProgramsFailureLine) {
        {"users"},
        "",
        "sysopkit: cannot open DIR/" + kShown + "/users.dat: file not found (DOS error 2)"},
+      {MKSAMPLE,
+       {"missing/board"},
+       "",
+       "mksample: cannot create DIR/" + kShown + "/missing/board: path not found (DOS error 3)",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -81,7 +87,7 @@ TEST(HostileDirectoryNames, AreEscapedInEveryProgramsFailureLine) {
     o.args = c.args;
     o.keys = c.keys;
     const RunResult r = testsupport::RunProgram(c.program, o);
-    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.err, testsupport::WithDir(c.line, root) + "\n");
     EXPECT_TRUE(PlainText(r.err)) << r.err;
   }
