@@ -8,9 +8,9 @@
 
 #include "console/help.h"
 #include "files/doserror.h"
+#include "files/errors.h"
 #include "files/file.h"
 #include "files/replacement.h"
-#include "files/errors.h"
 #include "msgimport/display_writer.h"
 #include "msgimport/sauce.h"
 
