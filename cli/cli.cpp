@@ -16,6 +16,7 @@
 #include "datetime/datetime.h"
 #include "files/doserror.h"
 #include "files/errors.h"
+#include "files/locks.h"
 #include "files/replacement.h"
 
 namespace cli {
@@ -145,12 +146,14 @@ int Main(int argc, char** argv) {
   // headless here, so the failure is the plain line on standard error and
   // the DOS error as exit code. No key is ever read. A closed pipe on
   // standard output ends the run as it ends any filter.
-  console::InitHeadless("");
+  console::InitWithoutScreen(argc, argv);
   std::signal(SIGPIPE, SIG_DFL);
+  // Lock waits give up on Ctrl-C; what a pack would undo goes on any exit.
+  files::SetCancelCheck(console::BreakPending);
   console::SetExitCleanup(files::RemoveTemporaries);
   const int code = command->run(std::move(words));
   Out::Flush();
-  return code;
+  console::Exit(code);
 }
 
 }  // namespace cli

@@ -29,7 +29,11 @@ void WriteAll(std::string& buffer) {
   std::size_t done = 0;
   while (done < buffer.size()) {
     const ssize_t n = ::write(1, buffer.data() + done, buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      // Ctrl-C ends the run (255), as at the programs' next console write.
+      if (console::BreakPending()) console::Write(std::string_view{});
+      continue;
+    }
     if (n <= 0) {
       buffer.clear();
       console::RunError(files::kDiskWriteError, "write standard output");
@@ -77,7 +81,9 @@ std::string& Out::Buffer() {
   return buffer;
 }
 void Out::MaybeFlush() {
-  if (Buf().size() >= kFlushAt) WriteAll(Buf());
+  if (Buf().size() < kFlushAt) return;
+  if (console::BreakPending()) console::Write(std::string_view{});
+  WriteAll(Buf());
 }
 void Out::Put(std::string_view text) {
   Buffer().append(text);

@@ -26,6 +26,8 @@ void ForEachRecord(std::string_view name, std::size_t record_size, std::span<std
   std::size_t filled = 0;
   std::int64_t number = 0;
   for (;;) {
+    // Ctrl-C ends a long pass (255), output or not.
+    if (console::BreakPending()) console::Write(std::string_view{});
     std::size_t got = 0;
     check(file.ReadSome(block.data() + filled, block.size() - filled, &got), "read");
     filled += got;

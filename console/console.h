@@ -31,6 +31,12 @@ inline constexpr int kPipedOutputExitCode = 64;
 // Picks the backend (settings in the README), installs the signal handlers
 // and takes the command line. Call once, first thing in main().
 void Init(int argc, char** argv, KeyUse keys = KeyUse::kNeedsKeys);
+// For a command that has no screen and reads no keys (sysopkit): the
+// headless backend without a key script or snapshots, whatever the
+// settings say, and the signal handlers, so that every way out (Ctrl-C as
+// Ctrl-Break, SIGTERM, SIGHUP) runs the exit cleanup. A failure is then the
+// plain line on standard error and its exit code.
+void InitWithoutScreen(int argc, char** argv);
 
 // --- Output ---------------------------------------------------------------
 void Write(std::uint8_t c);

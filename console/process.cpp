@@ -192,6 +192,13 @@ void Init(int argc, char** argv, KeyUse keys) {
   facade::UseBackend(std::move(backend));
 }
 
+void InitWithoutScreen(int argc, char** argv) {
+  SplitParams(argc, argv);
+  if (argc > 0) g_console.program_name = BaseName(argv[0]);
+  InstallSignals();
+  facade::UseBackend(MakeHeadlessBackend(std::string_view{}));
+}
+
 void InitHeadless(std::string_view keys) {
   facade::ResetOutput();
   g_console.stopped = false;

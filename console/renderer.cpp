@@ -9,6 +9,8 @@
 
 #include "console/colours.h"
 #include "console/cp437.h"
+#include "console/lanes.h"
+#include "console/row_marks.h"
 
 namespace console {
 namespace {
@@ -16,98 +18,7 @@ namespace {
 // A run of at least this many blanks is erased (ECH) rather than written.
 constexpr int kEraseRun = 8;
 
-// A row is handled sixteen cells at a time where every cell gets the same
-// test: whole blocks of flags and cells, no branch per cell.
-constexpr int kLanes = 16;
-static_assert(kColumns % kLanes == 0);
-using Flags16 = std::uint8_t __attribute__((vector_size(kLanes)));
-// Cells compare eight at a time, each as one 16-bit lane: the glyph and the
-// attribute at these shifts in it. Sixteen bytes are one vector register
-// wherever there are any; sixteen cells are copied in one go and taken as
-// two such halves.
-using Cells8 = std::uint16_t __attribute__((vector_size(16)));
-using Flags8 = std::uint8_t __attribute__((vector_size(8)));
-struct CellPair {
-  Cells8 low, high;
-};
-struct FlagPair {
-  Flags8 low, high;
-};
-static_assert(sizeof(Cell) == 2 && sizeof(bool) == 1);
-static_assert(sizeof(CellPair) == kLanes * sizeof(Cell) && sizeof(FlagPair) == kLanes);
-constexpr int kGlyphShift = std::bit_cast<std::uint16_t>(Cell{1, 0}) == 1 ? 0 : 8;
-constexpr int kAttrShift = 8 - kGlyphShift;
-template <class Block>
-Block Load(const void* p) {
-  Block b;
-  std::memcpy(&b, p, sizeof b);
-  return b;
-}
-
-// Turns each lane of a comparison (all ones or zero) into 1 or 0.
-template <class Mask>
-Flags16 Ones(Mask m) {
-  return __builtin_convertvector(m, Flags16) & 1;
-}
-template <class Mask>
-Flags8 Ones8(Mask m) {
-  return __builtin_convertvector(m, Flags8) & 1;
-}
-
-// Eight flags, 0 or 1, as the low eight bits: flag k is bit k.
-std::uint64_t BitsOf(Flags8 flags) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, &flags, sizeof bytes);
-    return (bytes * 0x0102040810204080u) >> 56;  // byte k's low bit to bit 56 + k
-  } else {
-    std::uint64_t bits = 0;
-    for (int k = 7; k >= 0; --k) bits = bits << 1 | (flags[k] & 1);
-    return bits;
-  }
-}
-
-// A set of the columns of a row, as bits: column index i (0-based) is bit i
-// of the low word, or bit i - 64 of the high one. Two named words rather
-// than an array, so a frame's tests on them are plain arithmetic.
-class ColumnSet {
- public:
-  static_assert(kColumns <= 128);
-  ColumnSet() = default;
-  ColumnSet(std::uint64_t low, std::uint64_t high) : low_(low), high_(high) {}
-  // The columns with an index below `end`.
-  static ColumnSet Below(int end) {
-    if (end <= 0) return {};
-    if (end < 64) return {(std::uint64_t{1} << end) - 1, 0};
-    if (end < 128) return {~std::uint64_t{0}, (std::uint64_t{1} << (end - 64)) - 1};
-    return {~std::uint64_t{0}, ~std::uint64_t{0}};
-  }
-  ColumnSet operator&(ColumnSet other) const { return {low_ & other.low_, high_ & other.high_}; }
-  bool Has(int i) const {
-    if (i < 64) return ((low_ >> i) & 1) != 0;
-    return i < 128 && ((high_ >> (i - 64)) & 1) != 0;
-  }
-  // How many columns in a row, from index `from` on, are in the set.
-  int RunFrom(int from) const {
-    if (from >= 64) return from < 128 ? std::countr_one(high_ >> (from - 64)) : 0;
-    const int run = std::countr_one(low_ >> from);
-    return run < 64 - from ? run : run + std::countr_one(high_);
-  }
-  // The first column in the set from index `from` on, or -1.
-  int NextFrom(int from) const {
-    if (from < 64) {
-      const std::uint64_t low = low_ & (~std::uint64_t{0} << from);
-      if (low != 0) return std::countr_zero(low);
-      from = 64;
-    }
-    if (from >= 128) return -1;
-    const std::uint64_t high = high_ & (~std::uint64_t{0} << (from - 64));
-    return high != 0 ? 64 + std::countr_zero(high) : -1;
-  }
-
- private:
-  std::uint64_t low_ = 0, high_ = 0;
-};
+using namespace lanes;
 
 int ForegroundCode(std::uint8_t attr) {
   int f = Foreground(attr);
@@ -464,63 +375,11 @@ void Renderer::Render(const Screen& screen, FrameBuffer& out) {
     // equals that of the cell before it, so a stretch of blanks to erase,
     // or of glyphs to send in one colour, is measured in one search rather
     // than a test per cell.
-    struct Marks {
-      std::uint64_t send = 0, erasable = 0, blanks_continue = 0, glyphs_continue = 0;
-    };
-    // Column 0 has no cell before it, and no run asks about it.
-    Cells8 attr_before_block{};
-    // Eight cells, their marks as bits 0-7.
-    const auto mark8 = [&](Cells8 now, Cells8 before, Flags8 written, Flags8 known) {
-      const Flags8 send = written & ~(known & Ones8(now == before));
-      const Cells8 glyph = (now >> kGlyphShift) & 0xFF, attr = (now >> kAttrShift) & 0xFF;
-      const auto blank = IsBlankGlyph(glyph);
-      const Flags8 erasable = Ones8(blank & (__builtin_convertvector(written, Cells8) != 0));
-      // Each lane's neighbour on the left: the last lane of the block
-      // before, then this block's lanes but its last (two whole-register
-      // shifts with zeros coming in, which every vector unit has).
-      constexpr Cells8 kZero{};
-      const Cells8 attr_before =
-          __builtin_shufflevector(kZero, attr, 7, 8, 9, 10, 11, 12, 13, 14) |
-          __builtin_shufflevector(attr_before_block, kZero, 7, 8, 8, 8, 8, 8, 8, 8);
-      attr_before_block = attr;
-      const Flags8 same_attr = Ones8(attr == attr_before);
-      // A stretch of blanks that one erase sends is a written blank and
-      // those after it that are written blanks in its attribute.
-      return Marks{BitsOf(send), BitsOf(erasable), BitsOf(erasable & same_attr),
-                   BitsOf(send & ~erasable & same_attr)};
-    };
-    // Sixteen cells from index i, their marks as bits 0-15.
-    const auto mark = [&](int i) {
-      CellPair now, before;
-      FlagPair written, known;
-      std::memcpy(&now, cells + i, sizeof now);
-      std::memcpy(&before, shown_row + i, sizeof before);
-      std::memcpy(&written, written_row + i, sizeof written);
-      std::memcpy(&known, known_row + i, sizeof known);
-      const Marks low = mark8(now.low, before.low, written.low, known.low);
-      const Marks high = mark8(now.high, before.high, written.high, known.high);
-      return Marks{low.send | high.send << 8, low.erasable | high.erasable << 8,
-                   low.blanks_continue | high.blanks_continue << 8,
-                   low.glyphs_continue | high.glyphs_continue << 8};
-    };
-    // Blocks 0-3 fill the low words from the top, so every shift is by a
-    // constant; block 4 is the high words.
-    static_assert(kColumns == 5 * kLanes);
-    Marks low;
-    for (int i = 0; i < 64; i += kLanes) {
-      const Marks m = mark(i);
-      low.send = low.send >> kLanes | m.send << 48;
-      low.erasable = low.erasable >> kLanes | m.erasable << 48;
-      low.blanks_continue = low.blanks_continue >> kLanes | m.blanks_continue << 48;
-      low.glyphs_continue = low.glyphs_continue >> kLanes | m.glyphs_continue << 48;
-    }
-    const Marks high = mark(64);
-    const ColumnSet send = ColumnSet(low.send, high.send) & shown_columns;
-    const ColumnSet erasable(low.erasable, high.erasable);
-    const ColumnSet blanks_continue =
-        ColumnSet(low.blanks_continue, high.blanks_continue) & shown_columns;
-    const ColumnSet glyphs_continue =
-        ColumnSet(low.glyphs_continue, high.glyphs_continue) & shown_columns;
+    const RowMarks marks = MarkRow(cells, shown_row, written_row, known_row);
+    const ColumnSet send = marks.send & shown_columns;
+    const ColumnSet& erasable = marks.erasable;
+    const ColumnSet blanks_continue = marks.blanks_continue & shown_columns;
+    const ColumnSet glyphs_continue = marks.glyphs_continue & shown_columns;
     // i is the index of the next cell to send, column i + 1.
     for (int i = send.NextFrom(0); i >= 0; i = send.NextFrom(i)) {
       const int column = i + 1;

@@ -52,19 +52,8 @@ class RowBuffer {
 // --- ANSI ------------------------------------------------------------------
 
 // Glyphs whose CP437 byte an ANSI reader takes as a control (tab, line feed,
-// carriage return, end of file, escape), and the printable byte written in
-// their place.
-struct LookAlike {
-  std::uint8_t control;
-  std::uint8_t shown;
-};
-constexpr LookAlike kLookAlikes[] = {
-    {9, 'o'},    // white circle: a small ring
-    {10, 0xDB},  // inverse white circle: a full block
-    {13, 0x0E},  // quaver: the double quaver
-    {26, 0x10},  // right arrow: the right-pointing triangle
-    {27, 0x11},  // left arrow: the left-pointing triangle
-};
+// carriage return, end of file, escape) are written as their look-alikes.
+constexpr std::uint8_t kAnsiControls[] = {9, 10, 13, 26, 27};
 
 // For a terminal, every glyph whose byte is a control there (C0, DEL and
 // the C1 range 0x80-0x9F, which also keeps their UTF-8 forms out) as a
@@ -82,7 +71,7 @@ struct AnsiByteTable {
   std::array<std::uint8_t, 256> byte{};
   explicit AnsiByteTable(bool terminal) {
     for (int b = 0; b < 256; ++b) byte[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
-    for (const LookAlike& l : kLookAlikes) byte[l.control] = l.shown;
+    for (std::uint8_t c : kAnsiControls) byte[c] = console::Cp437LookAlike(c);
     if (!terminal) return;
     for (std::size_t b = 0; b < kTerminalC0.size(); ++b) byte[b] = kTerminalC0[b];
     byte[0x7F] = '^';  // house

@@ -67,12 +67,16 @@ void Output::Flush() {
     }
   }
   if (int e = file_.Write(block_.data(), block_.size()); e != 0) Fail(e, "write");
+  flushed_ = true;
   block_.clear();
 }
 
 void Output::Restart() {
   block_.clear();
-  if (!file_.is_open() || error_ != 0) return;
+  // Nothing has left the block yet (a clear near the top, or many): there
+  // is nothing to take back.
+  if (!file_.is_open() || !flushed_ || error_ != 0) return;
+  flushed_ = false;
   // What was written goes with its file; a fresh one takes its place.
   replacement_.Abandon(&file_);
   if (!to_stdout_) {

@@ -56,6 +56,7 @@ class Output final : public Sink {
   files::Replacement replacement_;  // the fresh file, or standard output's spill
   files::File file_;
   std::string block_;
+  bool flushed_ = false;  // bytes have gone to the file since it was begun
   int error_ = 0;
   std::string error_op_;
 };

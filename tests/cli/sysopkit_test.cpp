@@ -442,6 +442,29 @@ TEST(SysopkitEdits, ConfigSetWritesWhatCfgviewSaves) {
   }
 }
 
+// Runs `write_once(fd, round)` over and over in another process, on the file
+// opened for writing, for as long as `work` runs.
+void WhileAnotherProcessWrites(const std::string& path,
+                               const std::function<void(int fd, unsigned round)>& write_once,
+                               const std::function<void()>& work) {
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(stop[1]);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    char c;
+    for (unsigned round = 0; ::read(stop[0], &c, 1) != 0; ++round) write_once(fd, round);
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  work();
+  ::close(stop[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+}
+
 // Another process rewrites the rest of the user's record and other bits
 // of its flag byte over and over, taking the byte lock as the host's flag
 // writes do, while sysopkit sets and clears flags: every change of both
@@ -450,46 +473,36 @@ TEST(SysopkitEdits, UsersFlagsKeepsWhatAnotherWriterChangesMeanwhile) {
   TempDir dir;
   WriteFile(dir / "users.dat", FixtureUsers(false));
   const std::string path = dir / "users.dat";
-  int stop[2];
-  ASSERT_EQ(::pipe(stop), 0);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    ::close(stop[1]);
-    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-    const int fd = ::open(path.c_str(), O_RDWR);
-    const std::string host = Junk(kUserSize, 99);
-    char c;
-    for (unsigned i = 0; ::read(stop[0], &c, 1) != 0; ++i) {
-      ::pwrite(fd, host.data(), kFlagsAt, kUserSize);
-      ::pwrite(fd, host.data() + kFlagsAt + 1, kUserSize - kFlagsAt - 1, kUserSize + kFlagsAt + 1);
-      // The host's own flag: bit 2, toggled under the byte lock.
-      struct flock lk {};
-      lk.l_type = F_WRLCK;
-      lk.l_whence = SEEK_SET;
-      lk.l_start = kUserSize + kFlagsAt;
-      lk.l_len = 1;
-      if (::fcntl(fd, F_SETLKW, &lk) != 0) continue;
-      unsigned char b = 0;
-      ::pread(fd, &b, 1, kUserSize + kFlagsAt);
-      b = static_cast<unsigned char>((b & ~0x04) | ((i & 1) ? 0x04 : 0));
-      ::pwrite(fd, &b, 1, kUserSize + kFlagsAt);
-      lk.l_type = F_UNLCK;
-      ::fcntl(fd, F_SETLK, &lk);
-    }
-    ::_exit(0);
-  }
-  ::close(stop[0]);
-  for (int round = 0; round < 20; ++round) {
-    RunResult r = Sysopkit(
-        dir, {"users", "flags", "2", round % 2 ? "-separate-sysop-log" : "+separate-sysop-log",
-              "+trapping-to-separate-file"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-  }
-  ::close(stop[1]);
-  int status = -1;
-  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-  const std::string now = ReadFile(path);
   const std::string host = Junk(kUserSize, 99);
+  WhileAnotherProcessWrites(
+      path,
+      [&](int fd, unsigned i) {
+        ::pwrite(fd, host.data(), kFlagsAt, kUserSize);
+        ::pwrite(fd, host.data() + kFlagsAt + 1, kUserSize - kFlagsAt - 1,
+                 kUserSize + kFlagsAt + 1);
+        // The host's own flag: bit 2, toggled under the byte lock.
+        struct flock lk {};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        lk.l_start = kUserSize + kFlagsAt;
+        lk.l_len = 1;
+        if (::fcntl(fd, F_SETLKW, &lk) != 0) return;
+        unsigned char b = 0;
+        ::pread(fd, &b, 1, kUserSize + kFlagsAt);
+        b = static_cast<unsigned char>((b & ~0x04) | ((i & 1) ? 0x04 : 0));
+        ::pwrite(fd, &b, 1, kUserSize + kFlagsAt);
+        lk.l_type = F_UNLCK;
+        ::fcntl(fd, F_SETLK, &lk);
+      },
+      [&] {
+        for (int round = 0; round < 20; ++round) {
+          RunResult r = Sysopkit(dir, {"users", "flags", "2",
+                                       round % 2 ? "-separate-sysop-log" : "+separate-sysop-log",
+                                       "+trapping-to-separate-file"});
+          ASSERT_EQ(r.exit_code, 0) << r.err;
+        }
+      });
+  const std::string now = ReadFile(path);
   EXPECT_EQ(now.substr(kUserSize, kFlagsAt), host.substr(0, kFlagsAt));
   EXPECT_EQ(now.substr(kUserSize + kFlagsAt + 1, kUserSize - kFlagsAt - 1),
             host.substr(kFlagsAt + 1));
@@ -509,28 +522,18 @@ TEST(SysopkitEdits, ConfigSetKeepsWhatAnotherWriterChangesMeanwhile) {
   const std::string path = dir / "Config.tg";
   const std::string host = Junk(kConfigSize, 77);
   constexpr std::size_t kPhoneAt = 1085, kHostAt = 1200;
-  int stop[2];
-  ASSERT_EQ(::pipe(stop), 0);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    ::close(stop[1]);
-    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-    const int fd = ::open(path.c_str(), O_RDWR);
-    char c;
-    while (::read(stop[0], &c, 1) != 0) {
-      ::pwrite(fd, host.data() + kPhoneAt, 21, kPhoneAt);
-      ::pwrite(fd, host.data() + kHostAt, kConfigSize - kHostAt, kHostAt);
-    }
-    ::_exit(0);
-  }
-  ::close(stop[0]);
-  for (int round = 0; round < 10; ++round) {
-    RunResult r = Sysopkit(dir, {"config", "set", "bbs-name=Round " + std::to_string(round)});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-  }
-  ::close(stop[1]);
-  int status = -1;
-  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  WhileAnotherProcessWrites(
+      path,
+      [&](int fd, unsigned) {
+        ::pwrite(fd, host.data() + kPhoneAt, 21, kPhoneAt);
+        ::pwrite(fd, host.data() + kHostAt, kConfigSize - kHostAt, kHostAt);
+      },
+      [&] {
+        for (int round = 0; round < 10; ++round) {
+          RunResult r = Sysopkit(dir, {"config", "set", "bbs-name=Round " + std::to_string(round)});
+          ASSERT_EQ(r.exit_code, 0) << r.err;
+        }
+      });
   const std::string now = ReadFile(path);
   EXPECT_EQ(now.substr(kBbsNameAt, 8), "\x07Round 9");
   EXPECT_EQ(now.substr(kPhoneAt, 21), host.substr(kPhoneAt, 21));

@@ -12,45 +12,12 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/keyscript.h"
-#include "fuzz/support/seeds.h"
 #include "fuzz/viewer/keyscripts.h"
-#include "samples/board.h"
 #include "tests/support/run.h"
+#include "tests/support/seeds.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"
 #include "viewer/viewer.h"
-
-// The seed generator's hooks, kept in memory here.
-namespace samples {
-namespace {
-std::vector<Writer>& Writers() {
-  static std::vector<Writer> writers;
-  return writers;
-}
-fuzzseeds::Samples& Captured() {
-  static fuzzseeds::Samples files;
-  return files;
-}
-}  // namespace
-Registration::Registration(const char*, Writer writer) { Writers().push_back(writer); }
-void WriteBytes(const std::string&, std::string_view name, std::string_view bytes) {
-  Captured()[std::string(name)] = std::string(bytes);
-}
-}  // namespace samples
-
-namespace fuzzseeds {
-namespace {
-std::vector<std::string>& Seeds() {
-  static std::vector<std::string> seeds;
-  return seeds;
-}
-}  // namespace
-void Add(std::string_view bytes) { Seeds().emplace_back(bytes); }
-std::string Sample(const Samples& samples, std::string_view name) {
-  auto it = samples.find(name);
-  return it == samples.end() ? std::string() : it->second;
-}
-}  // namespace fuzzseeds
 
 namespace {
 
@@ -130,9 +97,7 @@ Outcome Show(const std::string& path, std::string_view keys, bool byte_by_byte) 
 }
 
 TEST(DisplayFastPath, ShowsWhatTheByteByByteLoopShowsOverTheFuzzSeeds) {
-  for (samples::Writer w : samples::Writers()) w("");
-  fuzzseeds::MakeSeeds(samples::Captured());
-  const auto& seeds = fuzzseeds::Seeds();
+  const auto& seeds = testsupport::FuzzSeeds();
   ASSERT_GT(seeds.size(), 20u);
   testsupport::TempDir dir;
   const std::string path = dir / "t.msg";
