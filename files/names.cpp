@@ -99,6 +99,23 @@ int RemoveAny(std::string_view dos_path) {
   return kOk;
 }
 
+int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed) {
+  *removed = false;
+  ResolvedPath extra = ResolvePath(extra_dos_path);
+  ResolvedPath main = ResolvePath(dos_path);
+  if (extra.error || main.error) return kOk;
+  FileStatus a, b;
+  if (Sys().StatPath(extra.path.c_str(), false, &a) != 0 ||
+      Sys().StatPath(main.path.c_str(), false, &b) != 0)
+    return kOk;
+  if (!S_ISREG(a.mode) || !S_ISREG(b.mode) || a.device != b.device || a.inode != b.inode ||
+      extra.path == main.path)
+    return kOk;
+  if (int err = Sys().Unlink(extra.path.c_str())) return DosErrorFromErrno(err);
+  *removed = true;
+  return kOk;
+}
+
 int ClearForCreate(std::string_view dos_path) {
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error == kFileNotFound) return kOk;

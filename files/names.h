@@ -31,6 +31,10 @@ int RemoveAny(std::string_view dos_path);
 // A read-only file or a directory gives 5 and stays. 0 also when nothing is
 // there.
 int ClearForCreate(std::string_view dos_path);
+// When `extra_dos_path` is a second name of the file `dos_path` names (the
+// same device and inode), removes that name; `*removed` tells whether it
+// did. Anything else under either name is left alone.
+int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed);
 // Flushes the directory holding the named file, so renames survive a crash.
 int SyncDirectoryOf(std::string_view dos_path);
 // The same for a POSIX path the layer has already resolved.
