@@ -366,9 +366,7 @@ class StandardInput {
   StandardInput(const StandardInput&) = delete;
   StandardInput& operator=(const StandardInput&) = delete;
   int Copy() {
-    const char* dir = ::getenv("TMPDIR");
-    const std::string name = std::string(dir && *dir ? dir : "/tmp") + "/msgrender-input";
-    if (int e = replacement_.Begin(name, &file_); e != 0) return e;
+    if (int e = replacement_.Begin(TemporaryName("input"), &file_); e != 0) return e;
     std::vector<char> buffer(256 * 1024);
     for (;;) {
       const ssize_t n = ::read(0, buffer.data(), buffer.size());
