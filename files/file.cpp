@@ -257,24 +257,15 @@ int File::WriteRecord(std::int64_t n, const void* buffer, std::size_t size) {
   return Write(buffer, size);
 }
 
-int File::Sync() {
-  if (fd_ < 0) return kInvalidHandle;
-  if (int err = Sys().Sync(fd_)) {
-    // Devices and special files cannot be synced; that is not a failure.
-    if (err == EINVAL || err == EROFS) return kOk;
-    return DosErrorFromErrno(err, kDiskWriteError);
-  }
-  return kOk;
+// The result of a flush: devices and special files cannot be synced, and
+// that is not a failure.
+int SyncResult(int err) {
+  if (err == 0 || err == EINVAL || err == EROFS) return kOk;
+  return DosErrorFromErrno(err, kDiskWriteError);
 }
 
-int File::DataSync() {
-  if (fd_ < 0) return kInvalidHandle;
-  if (int err = Sys().DataSync(fd_)) {
-    if (err == EINVAL || err == EROFS) return kOk;
-    return DosErrorFromErrno(err, kDiskWriteError);
-  }
-  return kOk;
-}
+int File::Sync() { return fd_ < 0 ? kInvalidHandle : SyncResult(Sys().Sync(fd_)); }
+int File::DataSync() { return fd_ < 0 ? kInvalidHandle : SyncResult(Sys().DataSync(fd_)); }
 
 int File::Close() {
   if (fd_ < 0) return kInvalidHandle;

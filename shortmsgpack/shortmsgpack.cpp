@@ -265,7 +265,9 @@ void OpenFiles(PackState& s) {
   // made new, so no write follows a link or lands in another file's data.
   // Locked, it makes a second packer wait on it once it has become the
   // data file.
-  console::Check(files::ClearForCreate(kPackedFile), "create", kPackedFile);
+  bool stale = false;
+  console::Check(files::ClearForCreate(kPackedFile, &stale), "create", kPackedFile);
+  if (stale) files::Notice("removed the shortmsg.new an earlier pack left");
   console::Check(s.PackedFile.CreateExclusive(kPackedFile), "create", kPackedFile);
   console::Check(s.PackedFile.Lock(0, 0, File::LockKind::kExclusive), "lock", kPackedFile);
   // The packed file may replace the data file: it belongs to the board's

@@ -167,6 +167,10 @@ TEST(SmpackHostileNames, StaleShortmsgNewIsRemovedOrStopsTheRunAsACreateWould) {
         continue;
       }
       EXPECT_EQ(r.exit_code, 0) << r.err;
+      // A file an earlier pack left is the pack's own kind: it says so.
+      EXPECT_EQ(r.err, kind == "writable file"
+                           ? "smpack: removed the shortmsg.new an earlier pack left\n"
+                           : "");
       EXPECT_FALSE(NameExists(b / "shortmsg.new"));
       EXPECT_FALSE(NameExists(b / "SHORTMSG.NEW"));
       ExpectOutsideUntouched(b);
