@@ -474,17 +474,15 @@ int Main(const std::vector<std::string>& args) {
   const bool to_stdout =
       options.directory.empty() && (options.output.empty() || options.output == kStandard);
   const bool terminal = to_stdout && ::isatty(1);
-  if (format == Format::kPng || options.index) {
-    if (format == Format::kPng && !PngAvailable()) {
-      std::string reason;
-      PngImage({}, false, 8, nullptr, &reason);
-      Say("msgrender: " + reason);
-      return kUsageExit;
-    }
-    if (format == Format::kPng && terminal) {
-      Say("msgrender: a PNG image is not written to a terminal; use -o or -d");
-      return kUsageExit;
-    }
+  if (format == Format::kPng && !PngAvailable()) {
+    std::string reason;
+    PngImage({}, false, 8, nullptr, &reason);
+    Say("msgrender: " + reason);
+    return kUsageExit;
+  }
+  if (format == Format::kPng && terminal) {
+    Say("msgrender: a PNG image is not written to a terminal; use -o or -d");
+    return kUsageExit;
   }
   if (std::count(options.files.begin(), options.files.end(), kStandard) > 1) {
     Say("msgrender: standard input (-) can be read only once");
@@ -496,8 +494,8 @@ int Main(const std::vector<std::string>& args) {
   std::string config;
   if (int e = SetUpMacroTable(options, viewer, &config); e != 0) return e;
 
-  // Each input by the name the viewer opens ("" for one not found) and the
-  // name of its result.
+  // Each input: as given, the name the viewer opens, its result's name ("" for
+  // standard output) and its page's title.
   struct Job {
     std::string given, name, output, title;
   };
