@@ -196,6 +196,7 @@ void InitWithoutScreen(int argc, char** argv) {
   SplitParams(argc, argv);
   if (argc > 0) g_console.program_name = BaseName(argv[0]);
   InstallSignals();
+  files::SetNotice(Notice);
   facade::UseBackend(MakeHeadlessBackend(std::string_view{}));
 }
 

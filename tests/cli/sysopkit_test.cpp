@@ -654,9 +654,12 @@ void WriteCleanBoard(const TempDir& dir) {
   WriteFile(dir / "shortmsg.dat", FixtureMessages(false));
 }
 
-std::set<std::string> FindingKinds(const std::string& json_out, const TempDir& dir) {
-  WriteFile(dir.path() + "/../check-kinds.json", json_out);
-  RunResult r = Shell(dir, "jq -r '.findings[] | \"\\(.file) \\(.finding)\"' ../check-kinds.json");
+// "FILE KIND" of each finding of a check document, read by jq in a
+// directory of its own.
+std::set<std::string> FindingKinds(const std::string& json_out) {
+  TempDir scratch;
+  WriteFile(scratch / "check.json", json_out);
+  RunResult r = Shell(scratch, "jq -r '.findings[] | \"\\(.file) \\(.finding)\"' check.json");
   std::set<std::string> kinds;
   std::size_t at = 0;
   while (at < r.out.size()) {
@@ -736,6 +739,10 @@ TEST(SysopkitCheck, NamesEachDamageOfTheBoard) {
        },
        {"shortmsg.dat too-many-records"},
        1},
+      {"a temporary an interrupted run left",
+       [&](const TempDir& d) { WriteFile(d / ".laston.msg.sysopkit-AbC123", "half a bulletin"); },
+       {".laston.msg.sysopkit-AbC123 temporary-left"},
+       1},
       {"leftovers of a pack",
        [&](const TempDir& d) {
          WriteFile(d / "shortmsg.new", "");
@@ -754,7 +761,7 @@ TEST(SysopkitCheck, NamesEachDamageOfTheBoard) {
     RunResult json = Sysopkit(dir, {"check", "--json"});
     EXPECT_EQ(text.exit_code, c.exit_code) << text.out << text.err;
     EXPECT_EQ(json.exit_code, c.exit_code);
-    EXPECT_EQ(FindingKinds(json.out, dir), c.findings) << json.out;
+    EXPECT_EQ(FindingKinds(json.out), c.findings) << json.out;
     // One finding a line, as many as the document holds.
     std::size_t lines = 0, entries = 0;
     for (char ch : text.out) lines += ch == '\n';
@@ -765,11 +772,25 @@ TEST(SysopkitCheck, NamesEachDamageOfTheBoard) {
       EXPECT_EQ(text.out, "no findings\n");
     }
     EXPECT_EQ(DirectoryContents(dir.path()), before);
-    WriteFile(dir.path() + "/../check.json", json.out);
-    RunResult v = Shell(dir, std::string("python3 ") + VALIDATE_SCHEMA + " " + SCHEMA_DIR +
-                                 "/check.schema.json ../check.json");
+    TempDir scratch;
+    WriteFile(scratch / "check.json", json.out);
+    RunResult v = Shell(scratch, std::string("python3 ") + VALIDATE_SCHEMA + " " + SCHEMA_DIR +
+                                     "/check.schema.json check.json");
     EXPECT_EQ(v.exit_code, 0) << v.out << v.err;
   }
+}
+
+// A temporary whose writer still holds its lock is at work, not left over.
+TEST(SysopkitCheck, ATemporaryAWriterHoldsIsNoFinding) {
+  TempDir dir;
+  WriteCleanBoard(dir);
+  WriteFile(dir / ".VoteA.msg.sysopkit-Q1w2E3", "being written");
+  testsupport::LockHolder holder(dir / ".VoteA.msg.sysopkit-Q1w2E3", F_OFD_SETLK, 0, 0);
+  ASSERT_TRUE(holder.holding());
+  RunResult r = Sysopkit(dir, {"check"});
+  EXPECT_EQ(holder.Release(), 0);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "no findings\n");
 }
 
 TEST(SysopkitCheck, NamesTheProcessThatHoldsALock) {

@@ -336,6 +336,13 @@ TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
         // A pack's backup made as a second name never outlives the run,
         // unless no call works any more.
         const auto dat = fs_.Status("shortmsg.dat"), bak = fs_.Status("shortmsg.bak");
+        // And where the backup had to be made by renaming, the old file gets
+        // its name back: a failure once never leaves the board without it.
+        if (!persistent && old_board.count("shortmsg.dat")) {
+          EXPECT_TRUE(dat.has_value())
+              << "shortmsg.dat gone after only " << MemorySystem::CallName(kind) << " #" << n
+              << ": " << failed;
+        }
         EXPECT_FALSE(dat && bak && dat->inode == bak->inode && !(persistent && kind == Call::kAny))
             << "shortmsg.bak left as a second name of shortmsg.dat, "
             << (persistent ? "from " : "only ") << MemorySystem::CallName(kind) << " #" << n << ": "
