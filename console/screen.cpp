@@ -233,12 +233,6 @@ void Screen::TakeDamage() {
   pending_scrolls_ = 0;
 }
 
-void Screen::MarkAllDirty() {
-  std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{1});
-  std::fill(row_dirty_.begin(), row_dirty_.end(), std::uint8_t{1});
-  any_dirty_ = true;
-}
-
 std::string Screen::DumpText() const {
   std::string out;
   out.reserve(static_cast<std::size_t>(rows_) * (kColumns * 3 + 1));

@@ -102,8 +102,6 @@ class Screen {
   bool any_dirty() const { return any_dirty_; }
   int pending_scrolls() const { return pending_scrolls_; }
   void TakeDamage();
-  // Marks every cell dirty, e.g. after a resize.
-  void MarkAllDirty();
 
   // Bells rung since start; a renderer rings the terminal for each new one.
   std::uint64_t bells() const { return bells_; }

@@ -22,7 +22,7 @@ TEST(ScreenTest, WriteRules) {
     std::string input;
     int start_col, start_row;
     int col, row;
-    std::string row_text;  // text of the cursor's row afterwards (start row when -1)
+    std::string row_text;  // the text of row text_row afterwards
     int text_row;
   };
   const Case cases[] = {
