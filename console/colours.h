@@ -33,4 +33,10 @@ inline constexpr std::uint8_t kBlinking = 16;
 // counts blue, green, red from bit 0; ANSI counts red, green, blue.
 inline constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The VGA palette's red, green and blue of the sixteen colours, 0xRRGGBB.
+inline constexpr std::array<std::uint32_t, 16> kVgaRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
 }  // namespace console

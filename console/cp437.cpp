@@ -45,6 +45,21 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,  // F8-FF
 };
 
+// Glyphs of the control bytes and the printable glyph closest to each.
+struct LookAlike {
+  std::uint8_t control;
+  std::uint8_t shown;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {7, 0xF9},   // bullet: the bullet operator
+    {8, 0xDB},   // inverse bullet: a full block
+    {9, 'o'},    // white circle: a small ring
+    {10, 0xDB},  // inverse white circle: a full block
+    {13, 0x0E},  // quaver: the double quaver
+    {26, 0x10},  // right arrow: the right-pointing triangle
+    {27, 0x11},  // left arrow: the left-pointing triangle
+};
+
 struct Utf8Table {
   std::array<std::array<char, kGlyphBytes>, 256> bytes{};
   std::array<std::uint8_t, 256> length{};
@@ -132,6 +147,13 @@ std::string Utf8ToCp437(std::string_view s) {
     i += n;
   }
   return out;
+}
+
+std::uint8_t Cp437LookAlike(std::uint8_t b) {
+  for (const LookAlike& l : kLookAlikes) {
+    if (l.control == b) return l.shown;
+  }
+  return b;
 }
 
 }  // namespace console

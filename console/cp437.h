@@ -30,6 +30,11 @@ std::string_view Cp437Utf8(std::uint8_t b);
 // ASCII maps to itself; the graphic glyphs map back to 0x01-0x1F and 0x7F.
 int UnicodeToCp437(char32_t cp);
 
+// The closest other glyph to byte b, for glyphs a reader of the text would
+// take as a control instead of drawing (the bell, backspace, tab, line feed,
+// carriage return, end of file, escape); every other byte gives itself.
+std::uint8_t Cp437LookAlike(std::uint8_t b);
+
 // Decodes UTF-8 glyph text (as DumpText writes it) back to CP437 bytes;
 // characters without a byte become '?'.
 std::string Utf8ToCp437(std::string_view utf8);

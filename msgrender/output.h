@@ -56,9 +56,14 @@ class Output final : public Sink {
   files::Replacement replacement_;  // the fresh file, or standard output's spill
   files::File file_;
   std::string block_;
+  bool flushed_ = false;  // bytes have gone to the file since it was begun
   int error_ = 0;
   std::string error_op_;
 };
+
+// The name a temporary file of this run (standard input, standard output's
+// spill) is begun beside and never committed to: in TMPDIR, or /tmp.
+std::string TemporaryName(std::string_view what);
 
 // Writes all the bytes to a descriptor; false when it cannot.
 bool WriteAll(int fd, std::string_view bytes);

@@ -208,6 +208,9 @@ TEST(MsgRenderCanvas, TallFilesKeepEveryRow) {
       {"lines ended by line ends", Lines(1, 3000), Numbered(1, 3000)},
       {"the last line without its end", Lines(1, 2999) + "L3000", Numbered(1, 3000)},
       {"clear-screen far down", Lines(1, 2500) + "~SC" + Lines(1, 10), Numbered(1, 10)},
+      // More than a block of output has been written when the clear comes.
+      {"clear-screen after a megabyte of rows", Lines(1, 100000) + "~SC" + Lines(1, 10),
+       Numbered(1, 10)},
       {"carriage return code on the last row", Lines(1, 1500) + "abc~SR",
        Numbered(1, 1500) + "abc\n"},
       {"a blank row on a background, and the blue row its line end brings in",
@@ -222,6 +225,12 @@ TEST(MsgRenderCanvas, TallFilesKeepEveryRow) {
     const std::string text = rendertest::StripSgr(r.out);
     EXPECT_EQ(text.size(), c.want.size()) << c.name;
     EXPECT_TRUE(text == c.want) << c.name;
+    // The same into a file, and nothing left beside it.
+    ASSERT_EQ(RunRender(dir, {"-o", "out.txt", "t"}).exit_code, 0) << c.name;
+    EXPECT_TRUE(rendertest::StripSgr(testsupport::ReadFile(dir / "out.txt")) == c.want) << c.name;
+    std::string hidden;
+    rendertest::Shell("cd '" + dir.path() + "' && ls -A | grep '^\\.' || true", &hidden);
+    EXPECT_EQ(hidden, "") << c.name;
   }
 }
 

@@ -1,0 +1,158 @@
+// How each cell becomes display-file bytes. A colour code is a backquote
+// and two hexadecimal digits giving the whole attribute (three bytes, as
+// short as any code that changes it). The backquote, the pipe and the
+// tilde lead codes; one is drawn as itself when the two bytes after it do
+// not make a code, which MSGSHOW then writes back as they stand. So a
+// leader is followed by the next two cells of the row when they are in the
+// same colours and make no code; otherwise by a backspace, which moves back
+// onto the leader without erasing it, and the leader once more (in the last
+// column, where the cursor has already moved to the next row, by two
+// backspaces, which stay at its first column).
+#include "msgimport/display_writer.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "msgrender/formats.h"
+
+namespace msgimport {
+namespace {
+
+using console::Cell;
+using console::kColumns;
+
+constexpr char kBackspace = 8;
+constexpr std::string_view kMacroLetters = "CDEFMOPQRSTUV";
+
+bool IsLeader(std::uint8_t c) { return c == '`' || c == '|' || c == '~'; }
+
+// Glyphs the console acts on wherever they are written, and the end-of-file
+// byte, which ends the display where a code does not read it.
+bool NeverDrawn(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13 || c == 26; }
+
+bool IsUpperHex(std::uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Whether MSGSHOW takes the leader and the two bytes after it as a code.
+// For the tilde every code letter counts, whatever follows it.
+bool MakesCode(std::uint8_t lead, std::uint8_t a, std::uint8_t b) {
+  switch (lead) {
+    case '`':
+      return IsUpperHex(a) && IsUpperHex(b);
+    case '|':
+      return (a >= '0' && a <= '2' && b >= '0' && b <= '9') || (a == '3' && (b == '0' || b == '1'));
+    default:
+      return kMacroLetters.find(static_cast<char>(a)) != std::string_view::npos;
+  }
+}
+
+class RowWriter {
+ public:
+  RowWriter(std::string& out, long& substituted) : out_(out), substituted_(substituted) {}
+
+  void Row(const Cell* row, int length) {
+    for (int c = 0; c < length; ++c) {
+      const Cell& cell = row[c];
+      std::uint8_t glyph = cell.ch;
+      // The end-of-file glyph is drawn as the second byte after a leader
+      // ("|", a backspace, 26), except in the last column, where the
+      // backspace cannot reach back.
+      const bool eof_here = glyph == 26 && c < kColumns - 1;
+      if (NeverDrawn(glyph) && !eof_here) {
+        glyph = console::Cp437LookAlike(glyph);
+        ++substituted_;
+      }
+      SetAttr(cell.attr);
+      if (eof_here) {
+        out_ += '|';
+        out_ += kBackspace;
+        out_ += static_cast<char>(26);
+        continue;
+      }
+      out_ += static_cast<char>(glyph);
+      if (!IsLeader(glyph)) continue;
+      if (c + 2 < length && Raw(row[c + 1], cell.attr) && Raw(row[c + 2], cell.attr) &&
+          !MakesCode(glyph, row[c + 1].ch, row[c + 2].ch)) {
+        out_ += static_cast<char>(row[c + 1].ch);
+        out_ += static_cast<char>(row[c + 2].ch);
+        c += 2;
+      } else {
+        out_ += kBackspace;
+        out_ += c == kColumns - 1 ? kBackspace : static_cast<char>(glyph);
+      }
+    }
+  }
+
+ private:
+  // Whether a cell can follow a leader as one of the two bytes it takes.
+  static bool Raw(const Cell& cell, std::uint8_t attr) {
+    return cell.attr == attr && cell.ch != 7 && cell.ch != 8 && cell.ch != 10 && cell.ch != 13;
+  }
+  void SetAttr(std::uint8_t attr) {
+    if (attr == current_) return;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out_ += '`';
+    out_ += kHex[attr >> 4];
+    out_ += kHex[attr & 15];
+    current_ = attr;
+  }
+
+ public:
+  // Ends the row with CR LF. A row the line feed adds below the screen (or
+  // the growing canvas) is filled in the current colours, so they are made
+  // ones whose blanks show nothing first: those of `next`, the next row's
+  // first cell, when its blanks show nothing, else light grey on black.
+  void EndRow(std::uint8_t next, bool ice) {
+    if (!msgrender::IsBareBlank(Cell{' ', current_}, ice)) {
+      SetAttr(msgrender::IsBareBlank(Cell{' ', next}, ice) ? next : console::kDefaultAttr);
+    }
+    out_ += "\r\n";
+  }
+
+ private:
+  std::string& out_;
+  long& substituted_;
+  std::uint8_t current_ = console::kDefaultAttr;
+};
+
+}  // namespace
+
+std::string DisplayFile(const Grid& grid, bool ice, long* substituted) {
+  const int width = grid.width() < kColumns ? grid.width() : kColumns;
+  std::array<Cell, kColumns> row{};
+  // Rows up to the last that shows anything.
+  auto fill = [&](int r) {
+    const Cell* cells = grid.row(r);
+    for (int c = 0; c < width; ++c) row[static_cast<std::size_t>(c)] = cells[c];
+    for (int c = width; c < kColumns; ++c) row[static_cast<std::size_t>(c)] = Cell{};
+    return msgrender::RowLength(row.data(), ice);
+  };
+  int last = grid.rows() - 1;
+  while (last >= 0 && fill(last) == 0) --last;
+
+  std::string out;
+  out.reserve(static_cast<std::size_t>(last + 1) * 100);
+  long count = 0;
+  RowWriter writer(out, count);
+  // A row that fills all 80 columns has wrapped to the next already, which
+  // may thus be a new row filled in the colours of the last cell: when its
+  // blanks show, the next row is written whole.
+  bool coloured_wrap = false;
+  for (int r = 0; r <= last; ++r) {
+    int length = fill(r);
+    if (coloured_wrap) length = kColumns;
+    writer.Row(row.data(), length);
+    coloured_wrap =
+        length == kColumns && !msgrender::IsBareBlank(Cell{' ', row[kColumns - 1].attr}, ice);
+    if (r < last && length < kColumns) {
+      fill(r + 1);
+      writer.EndRow(row[0].attr, ice);
+    }
+  }
+  *substituted += count;
+  return out;
+}
+
+}  // namespace msgimport

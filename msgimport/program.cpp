@@ -1,0 +1,339 @@
+// msgimport's command line, the reading of each input, and the writing of
+// each display file through a replacement beside its name.
+#include "msgimport/program.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/help.h"
+#include "files/doserror.h"
+#include "files/errors.h"
+#include "files/file.h"
+#include "files/replacement.h"
+#include "msgimport/display_writer.h"
+#include "msgimport/sauce.h"
+
+namespace msgimport {
+namespace {
+
+constexpr console::ProgramHelp kHelp{
+    .name = "msgimport",
+    .synopsis = "[OPTIONS] FILE...",
+    .description =
+        "Turns ANSI art, PCBoard @X colour codes, pipe colour codes and plain text into\n"
+        "display files that MSGSHOW shows cell for cell as the art is drawn. FILE - is\n"
+        "standard input. A SAUCE record gives the width and iCE colours and is never\n"
+        "shown. Options:\n"
+        "  --from=ansi|pcboard|pipe|text  what FILE holds (default: .pcb is pcboard,\n"
+        "                                 anything else ansi)\n"
+        "  -o OUT, --output=OUT           write the one FILE's display file to OUT\n"
+        "                                 (- for standard output)\n"
+        "  -d DIR, --directory=DIR        write DIR/NAME.msg for each FILE\n"
+        "  --crop                         keep the first 80 columns of wider art\n"
+        "  --ice                          take blink as bright backgrounds, as a SAUCE\n"
+        "                                 record with iCE colours says\n"
+        "  --quiet                        no report line\n"
+        "  --strict                       a glyph substituted, a colour mapped or a\n"
+        "                                 sequence skipped is an error\n"
+        "Without -o or -d, FILE's display file is NAME.msg beside it (standard output\n"
+        "for standard input). An existing file is replaced whole; an input is never\n"
+        "written over. One line on standard error for each FILE that needed glyphs\n"
+        "substituted, colours mapped or sequences skipped, with how many of each.\n",
+    .files =
+        "  FILE            read: the art\n"
+        "  NAME.msg, OUT, DIR/NAME.msg\n"
+        "                  written: the display files\n",
+    .environment = "",
+    .exit_codes =
+        "1 a command line that cannot run, art wider than 80 columns without --crop,\n"
+        "  or with --strict anything not carried over exactly (nothing is written)\n"
+        "2 FILE was not found\n",
+    .on_screen = false,
+};
+
+constexpr int kUsageExit = 1;
+constexpr int kCannotImportExit = 1;
+
+void WriteAll(int fd, std::string_view bytes, bool* ok = nullptr) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (ok) *ok = false;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (ok) *ok = true;
+}
+
+void Say(std::string line) {
+  line += '\n';
+  WriteAll(2, line);
+}
+
+void SayFailure(std::string_view op, std::string_view name, int code) {
+  WriteAll(2, files::FailureLine(kHelp.name, op, name, code));
+}
+
+bool OptionValue(std::string_view arg, std::string_view name, std::string_view* value) {
+  if (arg.size() <= name.size() || arg.substr(0, name.size()) != name || arg[name.size()] != '=')
+    return false;
+  *value = arg.substr(name.size() + 1);
+  return true;
+}
+
+bool ParseSource(std::string_view name, Source* source) {
+  static constexpr std::pair<std::string_view, Source> kNames[] = {{"ansi", Source::kAnsi},
+                                                                   {"pcboard", Source::kPcboard},
+                                                                   {"pipe", Source::kPipe},
+                                                                   {"text", Source::kText}};
+  for (const auto& [n, s] : kNames) {
+    if (n == name) {
+      *source = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The name without its directory.
+std::string_view BaseName(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// The name with its last extension (if any) replaced by ".msg".
+std::string WithMsgExtension(std::string_view name) {
+  const std::size_t base = name.size() - BaseName(name).size();
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > base) name = name.substr(0, dot);
+  return std::string(name) + ".msg";
+}
+
+// The whole input; 0 or the DOS error, said on standard error.
+int ReadInput(const std::string& name, files::File* file, std::string* bytes) {
+  char buffer[1 << 16];
+  if (name == "-") {
+    for (;;) {
+      const ssize_t n = ::read(0, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        WriteAll(2, files::FailureText(kHelp.name, "cannot read standard input", {},
+                                       files::kDiskReadError));
+        return files::kDiskReadError;
+      }
+      if (n == 0) return 0;
+      bytes->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  if (int e = file->OpenRead(name); e != 0) {
+    SayFailure("open", name, e);
+    return e;
+  }
+  std::int64_t size = 0;
+  if (file->Size(&size) == 0 && size > 0) bytes->reserve(static_cast<std::size_t>(size));
+  for (;;) {
+    std::size_t got = 0;
+    if (int e = file->ReadSome(buffer, sizeof buffer, &got); e != 0) {
+      SayFailure("read", name, e);
+      return e;
+    }
+    if (got == 0) return 0;
+    bytes->append(buffer, got);
+  }
+}
+
+// Writes the display file through a replacement of `path`; 0 or the DOS
+// error, said on standard error.
+int WriteDisplayFile(const std::string& path, std::string_view bytes) {
+  files::Replacement replacement;
+  files::File out;
+  if (int e = replacement.Begin(path, &out); e != 0) {
+    SayFailure("create", path, e);
+    return e;
+  }
+  if (int e = out.Write(bytes.data(), bytes.size()); e != 0) {
+    replacement.Abandon(&out);
+    SayFailure("write", path, e);
+    return e;
+  }
+  if (int e = replacement.Commit(&out); e != 0) {
+    SayFailure("write", path, e);
+    return e;
+  }
+  return 0;
+}
+
+std::string ReportLine(std::string_view name, const Counts& c) {
+  return std::string(kHelp.name) + ": " + files::PrintableName(name) + ": " +
+         std::to_string(c.substituted) + " glyphs substituted, " + std::to_string(c.mapped) +
+         " colours mapped, " + std::to_string(c.skipped) + " sequences skipped";
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
+  Options& o = *options;
+  bool only_files = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    std::string_view value;
+    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.files.emplace_back(arg);
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--crop") {
+      o.crop = true;
+    } else if (arg == "--ice") {
+      o.ice = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      o.quiet = true;
+    } else if (arg == "--strict") {
+      o.strict = true;
+    } else if (OptionValue(arg, "--from", &value)) {
+      Source s;
+      if (!ParseSource(value, &s)) {
+        *error = "unknown input kind '" + std::string(value) + "' (ansi, pcboard, pipe or text)";
+        return false;
+      }
+      o.from = s;
+    } else if (arg == "-o" || arg == "-d") {
+      if (i + 1 >= args.size()) {
+        *error = std::string(arg) + " needs a name";
+        return false;
+      }
+      (arg == "-o" ? o.output : o.directory) = args[++i];
+    } else if (OptionValue(arg, "--output", &value)) {
+      o.output = std::string(value);
+    } else if (OptionValue(arg, "--directory", &value)) {
+      o.directory = std::string(value);
+    } else {
+      *error = "unknown option '" + std::string(arg) + "'";
+      return false;
+    }
+  }
+  if (o.help || o.version) return true;
+  if (o.files.empty()) {
+    *error = "no file given";
+    return false;
+  }
+  if (!o.output.empty() && !o.directory.empty()) {
+    *error = "-o and -d cannot be given together";
+    return false;
+  }
+  if (!o.output.empty() && o.files.size() > 1) {
+    *error = "-o writes one file; use -d for several";
+    return false;
+  }
+  return true;
+}
+
+Source SourceOfName(std::string_view name) {
+  const std::string_view base = BaseName(name);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos) return Source::kAnsi;
+  std::string ext(base.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == "pcb" ? Source::kPcboard : Source::kAnsi;
+}
+
+bool ImportArt(std::string_view bytes, Source source, bool crop, bool ice, Import* result,
+               std::string* error) {
+  const Sauce sauce = ReadSauce(bytes);
+  const int columns = sauce.columns > 0 ? sauce.columns : console::kColumns;
+  if (columns > console::kColumns && !crop) {
+    *error = "the art is " + std::to_string(columns) +
+             " columns wide, display files 80 (--crop keeps the first 80)";
+    return false;
+  }
+  result->columns = columns;
+  result->ice = ice || sauce.ice;
+  Grid grid(columns);
+  Interpret(bytes.substr(0, sauce.body_end), ReadOptions{source, result->ice}, &grid,
+            &result->counts);
+  result->display = DisplayFile(grid, result->ice, &result->counts.substituted);
+  return true;
+}
+
+int Main(const std::vector<std::string>& args) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, &options, &error)) {
+    Say("msgimport: " + files::PrintableName(error) + " (msgimport --help shows the usage)");
+    return kUsageExit;
+  }
+  if (options.help || options.version) {
+    bool ok = false;
+    WriteAll(1, options.help ? console::HelpText(kHelp) : console::VersionText(kHelp.name), &ok);
+    return ok ? 0 : files::kDiskWriteError;
+  }
+  int first_failure = 0;
+  auto failed = [&](int code) {
+    if (first_failure == 0) first_failure = code;
+  };
+  for (const std::string& name : options.files) {
+    std::string out;
+    if (!options.output.empty()) {
+      out = options.output;
+    } else if (!options.directory.empty()) {
+      if (name == "-") {
+        Say("msgimport: standard input has no name to write under DIR; use -o");
+        failed(kUsageExit);
+        continue;
+      }
+      out = options.directory + "/" + WithMsgExtension(BaseName(name));
+    } else {
+      out = name == "-" ? "-" : WithMsgExtension(name);
+    }
+
+    files::File input;
+    std::string bytes;
+    if (int e = ReadInput(name, &input, &bytes); e != 0) {
+      failed(e);
+      continue;
+    }
+    const Source source = options.from ? *options.from : SourceOfName(name);
+    Import result;
+    if (!ImportArt(bytes, source, options.crop, options.ice, &result, &error)) {
+      Say("msgimport: " + files::PrintableName(name) + ": " + error);
+      failed(kCannotImportExit);
+      continue;
+    }
+    const Counts& c = result.counts;
+    const bool inexact = c.substituted > 0 || c.mapped > 0 || c.skipped > 0;
+    if (inexact && (!options.quiet || options.strict)) {
+      Say(ReportLine(name, c) + (options.strict ? "; nothing written (--strict)" : ""));
+    }
+    if (inexact && options.strict) {
+      failed(kCannotImportExit);
+      continue;
+    }
+    if (out == "-") {
+      bool ok = false;
+      WriteAll(1, result.display, &ok);
+      if (!ok) {
+        WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {},
+                                       files::kDiskWriteError));
+        failed(files::kDiskWriteError);
+      }
+      continue;
+    }
+    if (input.is_open() && input.IsNamed(out)) {
+      WriteAll(2, files::FailureText(kHelp.name,
+                                     "cannot write " + files::PrintableName(files::FullPath(out)),
+                                     "it is the input itself", files::kAccessDenied));
+      failed(files::kAccessDenied);
+      continue;
+    }
+    if (int e = WriteDisplayFile(out, result.display); e != 0) failed(e);
+  }
+  return first_failure;
+}
+
+}  // namespace msgimport
