@@ -32,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (records > 32767) return -1;
   const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("users.dat", data, size);
-  ub::UserFile = files::File();
-  ub::TotalUsers = ub::MaleUsers = ub::FemaleUsers = -1;
-  const int code = fuzzsupport::RunProgram(kKeys, [] { ub::Run(); });
+  ub::UserViewState s;
+  const int code = fuzzsupport::RunProgram(kKeys, [&s] { ub::Run(s); });
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view after = fuzzsupport::ViewFile("users.dat");
@@ -46,11 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(code == 0, "exit code %d", code);
   std::size_t male = 0;
   for (std::size_t at = ub::kSexOffset; at < size; at += ub::kUserRecSize) male += data[at] == 'M';
-  FUZZ_CHECK(ub::TotalUsers == static_cast<std::int16_t>(records), "TotalUsers %d", ub::TotalUsers);
-  FUZZ_CHECK(ub::MaleUsers == static_cast<std::int16_t>(male), "MaleUsers %d", ub::MaleUsers);
-  FUZZ_CHECK(ub::MaleUsers + ub::FemaleUsers == ub::TotalUsers, "counts do not add up");
-  FUZZ_CHECK(ub::CurrentRecord >= 0 && ub::CurrentRecord < ub::TotalUsers, "record %d",
-             ub::CurrentRecord);
+  FUZZ_CHECK(s.TotalUsers == static_cast<std::int16_t>(records), "TotalUsers %d", s.TotalUsers);
+  FUZZ_CHECK(s.MaleUsers == static_cast<std::int16_t>(male), "MaleUsers %d", s.MaleUsers);
+  FUZZ_CHECK(s.MaleUsers + s.FemaleUsers == s.TotalUsers, "counts do not add up");
+  FUZZ_CHECK(s.CurrentRecord >= 0 && s.CurrentRecord < s.TotalUsers, "record %d", s.CurrentRecord);
   // Kept from input to input, so the copy reuses its storage.
   static auto* expected_bytes = new std::string;
   std::string& expected = *expected_bytes;
