@@ -131,6 +131,16 @@ std::string DisplayFile(const Grid& grid, bool ice, long* substituted) {
   };
   int last = grid.rows() - 1;
   while (last >= 0 && fill(last) == 0) --last;
+  // A last row of blanks in the colours that end a full row above it is
+  // the row that full row's wrap fills anyway: writing it would make one
+  // more.
+  if (last >= 1 && fill(last - 1) == kColumns) {
+    const std::uint8_t wrap_attr = row[kColumns - 1].attr;
+    fill(last);
+    bool filled = true;
+    for (const Cell& cell : row) filled = filled && cell == Cell{' ', wrap_attr};
+    if (filled) --last;
+  }
 
   std::string out;
   out.reserve(static_cast<std::size_t>(last + 1) * 100);

@@ -163,6 +163,8 @@ TEST(MsgImportWriter, DisplayFilesShowTheGridCellForCell) {
        MakeGrid({{"ABC", {0x07, 0x1F, 0x1F}}, {"D", {0x1F}}}), "A`1FBC`07\r\n`1FD"},
       {"a line end in colours whose blanks show nothing, as the row it may add is filled in them",
        MakeGrid({{"A", {0x1F}}, {"B", {0x0E}}}), "`1FA`0E\r\nB"},
+      {"a last row of the blanks a full row's wrap fills is not written",
+       MakeGrid({{full, {0x1F}}, {std::string(80, ' '), {0x1F}}}), "`1F" + full},
       {"after a full row ending in a colour the next row is written whole",
        MakeGrid({{full, {0x1F}}, {"x", {0x07}}}), "`1F" + full + "`07x" + std::string(79, ' ')},
       {"trailing blanks on black dropped, blanks in colour kept",
