@@ -120,7 +120,7 @@ class RowWriter {
 }  // namespace
 
 std::string DisplayFile(const Grid& grid, bool ice, long* substituted) {
-  const int width = grid.width() < kColumns ? grid.width() : kColumns;
+  const int width = grid.stored();
   std::array<Cell, kColumns> row{};
   // Rows up to the last that shows anything.
   auto fill = [&](int r) {

@@ -254,10 +254,10 @@ bool ImportArt(std::string_view bytes, Source source, bool crop, bool ice, Impor
   }
   result->columns = columns;
   result->ice = ice || sauce.ice;
-  Grid grid(columns);
-  Interpret(bytes.substr(0, sauce.body_end), ReadOptions{source, result->ice}, &grid,
+  result->grid = Grid(columns);
+  Interpret(bytes.substr(0, sauce.body_end), ReadOptions{source, result->ice}, &result->grid,
             &result->counts);
-  result->display = DisplayFile(grid, result->ice, &result->counts.substituted);
+  result->display = DisplayFile(result->grid, result->ice, &result->counts.substituted);
   return true;
 }
 

@@ -30,6 +30,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 
 // What one input became.
 struct Import {
+  Grid grid{0};         // the art as drawn
   std::string display;  // the display file's bytes
   Counts counts;
   int columns = 80;  // the art's width

@@ -23,7 +23,7 @@ std::vector<std::string> Dump(const Grid& grid) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int r = 0; r < grid.rows(); ++r) {
     const console::Cell* row = grid.row(r);
-    int n = grid.width();
+    int n = grid.stored();
     while (n > 0 && row[n - 1] == console::Cell{}) --n;
     std::string text, attrs;
     for (int c = 0; c < n; ++c) {
