@@ -33,6 +33,16 @@ class Grid {
     cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(stored_) +
            static_cast<std::size_t>(column)] = cell;
   }
+  // Row `row`'s cells for writing, the grid grown to hold it; valid until
+  // the grid next grows or is cleared.
+  console::Cell* RowForWrite(int row) {
+    if (row >= rows_) Grow(row + 1);
+    return &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(stored_)];
+  }
+  // Room for `rows` rows, made without filling them.
+  void Reserve(int rows) {
+    cells_.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(stored_));
+  }
   void Clear() {
     cells_.clear();
     rows_ = 0;

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "fuzz/support/inprocess.h"
+#include "msgimport/display_writer.h"
 #include "msgimport/program.h"
 #include "msgrender/formats.h"
 #include "viewer/viewer.h"
@@ -66,13 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!crop, "refused: %s", error.c_str());
     return 0;
   }
-  CheckControls(result.display);
+  long substituted = 0;
+  const std::string display = msgimport::DisplayFile(result.grid, result.ice, &substituted);
+  CheckControls(display);
   const msgimport::Grid& grid = result.grid;
   if (grid.rows() > 23) return 0;  // the screen would scroll
 
   // Paging and abort off, which the two codes do without writing anything.
   const fuzzsupport::InputFiles board;
-  const std::string file = "~DD~DA" + result.display;
+  const std::string file = "~DD~DA" + display;
   fuzzsupport::WriteFile(kDisplayFile, reinterpret_cast<const std::uint8_t*>(file.data()),
                          file.size());
   viewer::ViewerState s;

@@ -197,6 +197,11 @@ TEST(MsgImportWriter, DisplayFilesShowTheGridCellForCell) {
   }
 }
 
+std::string Display(const msgimport::Import& art) {
+  long substituted = 0;
+  return msgimport::DisplayFile(art.grid, art.ice, &substituted);
+}
+
 TEST(MsgImportSauce, WidthIceAndCommentsComeFromTheRecordNeverFromTheText) {
   auto sauce = [](int columns, bool ice, int comments) {
     std::string r = "SAUCE00" + std::string(35 + 20 + 20, ' ') + "20270103" + std::string(4, '\0');
@@ -215,20 +220,20 @@ TEST(MsgImportSauce, WidthIceAndCommentsComeFromTheRecordNeverFromTheText) {
   const std::string comment = "COMNT" + std::string(64, 'c');
   ASSERT_TRUE(msgimport::ImportArt("ABCDE" + comment + sauce(3, true, 1), Source::kAnsi, false,
                                    false, &result, &error));
-  EXPECT_EQ(result.display, "ABC\r\nDE");
+  EXPECT_EQ(Display(result), "ABC\r\nDE");
   EXPECT_TRUE(result.ice);
   EXPECT_EQ(result.columns, 3);
 
   ASSERT_TRUE(msgimport::ImportArt("AB\x1A" + sauce(0, false, 0), Source::kAnsi, false, false,
                                    &result, &error));
-  EXPECT_EQ(result.display, "AB");
+  EXPECT_EQ(Display(result), "AB");
 
   EXPECT_FALSE(msgimport::ImportArt("AB" + sauce(132, false, 0), Source::kAnsi, false, false,
                                     &result, &error));
   EXPECT_NE(error.find("132 columns"), std::string::npos) << error;
   ASSERT_TRUE(msgimport::ImportArt(std::string(100, 'w') + "\nX" + sauce(100, false, 0),
                                    Source::kAnsi, true, false, &result, &error));
-  EXPECT_EQ(result.display, std::string(80, 'w') + "\r\nX");
+  EXPECT_EQ(Display(result), std::string(80, 'w') + "\r\nX");
 }
 
 }  // namespace
