@@ -255,6 +255,7 @@ void WaitForOtherWriters(PackState& s) {
 }
 
 void OpenFiles(PackState& s) {
+  RepairDoubleName();
   LockDataFile(s);
   WaitForOtherWriters(s);
   // Whatever stands under the packed file's name is left over from an
@@ -395,11 +396,9 @@ bool PackBesideWritersSetting() {
 
 void Run() {
   PackState s;
-  s.PackBesideWriters = PackBesideWritersSetting();
   console::ClearScreen();
   ClearCounts(s);
   if (ConfirmPack()) {
-    RepairDoubleName();
     OpenFiles(s);
     console::WriteLine("Processing data file to purge deleted entries..stand by");
     PackEntries(s);

@@ -43,6 +43,10 @@ inline constexpr std::string_view kDataFile = "shortmsg.dat";
 inline constexpr std::string_view kPackedFile = "shortmsg.new";
 inline constexpr std::string_view kBackupFile = "shortmsg.bak";
 
+// SYSOPKIT_PACK_BESIDE_WRITERS=1: pack although other processes hold
+// shortmsg.dat open for writing.
+bool PackBesideWritersSetting();
+
 // Everything one run works on; each step receives it.
 struct PackState {
   // shortmsg.dat, locked from the pass to the note. Once the packed file has
@@ -62,8 +66,9 @@ struct PackState {
   bool BackupIsLink = false;    // shortmsg.bak was made as a second name
   // The backup's undo on every way out, from the backup to the rename.
   files::PendingName* BackupUndo = nullptr;
-  // Pack even while other processes hold shortmsg.dat open for writing.
-  bool PackBesideWriters = false;
+  // Pack even while other processes hold shortmsg.dat open for writing
+  // (SYSOPKIT_PACK_BESIDE_WRITERS=1 by default).
+  bool PackBesideWriters = PackBesideWritersSetting();
 
   PackState() = default;
   PackState(const PackState&) = delete;
@@ -86,14 +91,11 @@ bool ConfirmPack();
 // what a pack killed between its backup and its rename leaves: that name
 // goes, with a notice, and the pack goes on.
 void RepairDoubleName();
-// Opens and locks shortmsg.dat (a second packer at work stops the run with
-// 33), waits while other processes hold it open for writing (unless
-// PackBesideWriters; 33 naming them when they stay), then makes
-// shortmsg.new afresh and locks it.
+// Repairs a double name (RepairDoubleName), opens and locks shortmsg.dat
+// (a second packer at work stops the run with 33), waits while other processes hold it open for
+// writing (unless PackBesideWriters; 33 naming them when they stay), then makes shortmsg.new afresh
+// and locks it.
 void OpenFiles(PackState& s);
-// SYSOPKIT_PACK_BESIDE_WRITERS=1: pack although other processes hold
-// shortmsg.dat open for writing.
-bool PackBesideWritersSetting();
 // Copies the entries that are not deleted to the packed file and counts them
 // all, including entries appended while the pass runs; then makes the packed
 // file durable, since it may become the data file.
