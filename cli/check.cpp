@@ -3,6 +3,7 @@
 // never writes.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "configviewer/configviewer.h"
 #include "files/dospath.h"
 #include "files/file.h"
+#include "files/leftovers.h"
 #include "files/system.h"
 #include "lastcaller/lastcaller.h"
 #include "shortmsgpack/shortmsgpack.h"
@@ -357,6 +359,26 @@ void CheckPackFiles(Report& report) {
                 std::nullopt, std::nullopt});
 }
 
+// Hidden temporaries of a replacement that a run left behind when it was
+// killed: named as ours and no longer locked by a writer.
+void CheckTemporaries(Report& report) {
+  std::vector<std::string> names;
+  files::CurrentSystem().ListDirectory(
+      ".",
+      [](void* context, const char* name) {
+        static_cast<std::vector<std::string>*>(context)->emplace_back(name);
+      },
+      &names);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (!files::IsTemporaryName(name) || !files::IsStaleTemporary(".", name)) continue;
+    report.Add({name, "temporary-left", "is a hidden temporary left by a run that was interrupted",
+                "callbul and votebul remove it when they next write a bulletin here; it is "
+                "safe to remove",
+                std::nullopt, std::nullopt});
+  }
+}
+
 }  // namespace
 
 int Check(Words words) {
@@ -371,6 +393,7 @@ int Check(Words words) {
   Report report(format);
   for (const BoardFile& board : BoardFiles()) CheckFile(report, board, dir);
   CheckPackFiles(report);
+  CheckTemporaries(report);
   return report.Finish();
 }
 

@@ -115,6 +115,13 @@ void ReportUsage(std::string_view line);
 // (the file layer's waits) poll it to give up at once.
 bool BreakPending();
 
+// One line on standard error, "PROG: " before it, saying what the program
+// did of its own accord (a file an interrupted run left, removed). When
+// standard error is the terminal the screen is drawn on, the line waits
+// until the terminal is handed back at exit. The file layer's notices come
+// here from Init on.
+void Notice(std::string_view line);
+
 // A function run on every way out of the program (Exit, runtime errors,
 // Ctrl-Break and the terminating signals), before the process ends. It must
 // be async-signal-safe. One slot; the file layer's RemoveTemporaries.

@@ -16,6 +16,7 @@
 #include "console/settings.h"
 #include "console/tty.h"
 #include "files/errors.h"
+#include "files/leftovers.h"
 
 extern char** environ;
 
@@ -134,6 +135,9 @@ void WriteStderr(const std::string& line) {
   }
 }
 
+// Notices kept for the end of the run, as standard error is the screen.
+std::vector<std::string> g_notices;
+
 // --- Failures -----------------------------------------------------------------
 
 // The plain line for standard error, when it is not the screen that shows
@@ -184,6 +188,7 @@ void Init(int argc, char** argv, KeyUse keys) {
   }
   if (!backend) backend = MakeHeadlessBackend();
   InstallSignals();
+  files::SetNotice(Notice);
   facade::UseBackend(std::move(backend));
 }
 
@@ -191,6 +196,7 @@ void InitWithoutScreen(int argc, char** argv) {
   SplitParams(argc, argv);
   if (argc > 0) g_console.program_name = BaseName(argv[0]);
   InstallSignals();
+  files::SetNotice(Notice);
   facade::UseBackend(MakeHeadlessBackend(std::string_view{}));
 }
 
@@ -202,6 +208,17 @@ void InitHeadless(std::string_view keys) {
 }
 
 void SetExitHook(ExitHook hook) { g_console.exit_hook = hook; }
+
+void Notice(std::string_view line) {
+  std::string text = files::PrintableName(ProgramName()) + ": ";
+  text += line;
+  text += '\n';
+  if (g_console.backend && !g_console.stopped && TheBackend().StderrIsScreen()) {
+    g_notices.push_back(std::move(text));
+    return;
+  }
+  WriteStderr(text);
+}
 void SetExitCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
 
 int ParamCount() { return static_cast<int>(g_console.params.size()); }
@@ -258,6 +275,8 @@ void Exit(int code) {
     g_console.stopped = true;
     TheBackend().Stop(g_console.screen);
   }
+  for (const std::string& line : g_notices) WriteStderr(line);
+  g_notices.clear();
   if (g_console.exit_hook) g_console.exit_hook(code);
   std::fflush(nullptr);
   std::exit(code);

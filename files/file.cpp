@@ -4,9 +4,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "files/dospath.h"
 #include "files/locks.h"
@@ -16,6 +20,18 @@ namespace files {
 namespace {
 
 System& Sys() { return CurrentSystem(); }
+
+// The text of a small file such as one of /proc ("" when it cannot be read).
+std::string ReadSmallFile(const std::string& path) {
+  int fd = -1;
+  if (Sys().Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0, &fd) != 0) return {};
+  std::string text;
+  char block[512];
+  for (std::size_t got = 0; Sys().Read(fd, block, sizeof block, &got) == 0 && got > 0;)
+    text.append(block, got);
+  Sys().Close(fd);
+  return text;
+}
 
 // An interrupted call is tried again unless the cancel check says stop.
 bool Retry(int err) { return err == EINTR && !WaitCancelled(); }
@@ -241,24 +257,15 @@ int File::WriteRecord(std::int64_t n, const void* buffer, std::size_t size) {
   return Write(buffer, size);
 }
 
-int File::Sync() {
-  if (fd_ < 0) return kInvalidHandle;
-  if (int err = Sys().Sync(fd_)) {
-    // Devices and special files cannot be synced; that is not a failure.
-    if (err == EINVAL || err == EROFS) return kOk;
-    return DosErrorFromErrno(err, kDiskWriteError);
-  }
-  return kOk;
+// The result of a flush: devices and special files cannot be synced, and
+// that is not a failure.
+int SyncResult(int err) {
+  if (err == 0 || err == EINVAL || err == EROFS) return kOk;
+  return DosErrorFromErrno(err, kDiskWriteError);
 }
 
-int File::DataSync() {
-  if (fd_ < 0) return kInvalidHandle;
-  if (int err = Sys().DataSync(fd_)) {
-    if (err == EINVAL || err == EROFS) return kOk;
-    return DosErrorFromErrno(err, kDiskWriteError);
-  }
-  return kOk;
-}
+int File::Sync() { return fd_ < 0 ? kInvalidHandle : SyncResult(Sys().Sync(fd_)); }
+int File::DataSync() { return fd_ < 0 ? kInvalidHandle : SyncResult(Sys().DataSync(fd_)); }
 
 int File::Close() {
   if (fd_ < 0) return kInvalidHandle;
@@ -296,6 +303,57 @@ bool File::IsNamed(std::string_view dos_path) const {
   FileStatus by_name, mine;
   return Sys().StatPath(r.path.c_str(), false, &by_name) == 0 && Sys().StatOpen(fd_, &mine) == 0 &&
          by_name.device == mine.device && by_name.inode == mine.inode;
+}
+
+int File::Status(FileStatus* st) const {
+  if (fd_ < 0) return kInvalidHandle;
+  if (int err = Sys().StatOpen(fd_, st)) return DosErrorFromErrno(err);
+  return kOk;
+}
+
+std::vector<File::Writer> File::OtherWriters() const {
+  std::vector<Writer> writers;
+  FileStatus mine;
+  if (fd_ < 0 || Sys().StatOpen(fd_, &mine) != 0) return writers;
+  std::vector<int> pids;
+  auto each_pid = [](void* context, const char* name) {
+    int pid = 0;
+    for (const char* p = name; *p; ++p) {
+      if (*p < '0' || *p > '9' || pid > 100000000) return;
+      pid = pid * 10 + (*p - '0');
+    }
+    if (pid > 0) static_cast<std::vector<int>*>(context)->push_back(pid);
+  };
+  if (Sys().ListDirectory("/proc", each_pid, &pids) != 0) return writers;
+  const int self = static_cast<int>(::getpid());
+  for (const int pid : pids) {
+    if (pid == self) continue;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::vector<std::string> fds;
+    auto each_fd = [](void* context, const char* name) {
+      if (name[0] >= '0' && name[0] <= '9')
+        static_cast<std::vector<std::string>*>(context)->emplace_back(name);
+    };
+    // Another user's process cannot be looked into: it is passed over.
+    if (Sys().ListDirectory((proc + "/fd").c_str(), each_fd, &fds) != 0) continue;
+    for (const std::string& fd : fds) {
+      FileStatus st;
+      if (Sys().StatPath((proc + "/fd/" + fd).c_str(), true, &st) != 0 ||
+          st.device != mine.device || st.inode != mine.inode)
+        continue;
+      // "flags:" in fdinfo is the descriptor's open flags, in octal.
+      const std::string info = ReadSmallFile(proc + "/fdinfo/" + fd);
+      const std::size_t at = info.find("flags:");
+      if (at == std::string::npos) continue;
+      const unsigned long flags = std::strtoul(info.c_str() + at + 6, nullptr, 8);
+      if ((flags & O_ACCMODE) == O_RDONLY) continue;
+      std::string command = ReadSmallFile(proc + "/comm");
+      while (!command.empty() && command.back() == '\n') command.pop_back();
+      writers.push_back({pid, std::move(command)});
+      break;
+    }
+  }
+  return writers;
 }
 
 }  // namespace files

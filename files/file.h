@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/doserror.h"
 
@@ -72,7 +73,9 @@ class File {
   // open file (open-file-description locks, which also conflict with other
   // programs' record locks). `length` 0 means from `start` to any end the
   // file may grow to. A lock held elsewhere is waited for (see SetLockWait),
-  // then the call fails with 33.
+  // then the call fails with 33. Programs that lock whole files with flock
+  // are honoured too: a flock held elsewhere that conflicts with the kind of
+  // lock asked for is waited for the same way, the range let go meanwhile.
   enum class LockKind { kShared, kExclusive };
   int Lock(std::int64_t start, std::int64_t length, LockKind kind);
   int Unlock(std::int64_t start, std::int64_t length);
@@ -96,10 +99,28 @@ class File {
   int CopyOwnerAndMode(const File& other);
   // True when `dos_path` names this very file (same device and inode) now.
   bool IsNamed(std::string_view dos_path) const;
+  int Status(FileStatus* st) const;  // fstat
+
+  // Other processes that hold this file open for writing, as far as /proc
+  // shows them (other users' processes may not be visible).
+  struct Writer {
+    int pid = 0;
+    std::string command;  // as /proc/PID/comm has it
+  };
+  std::vector<Writer> OtherWriters() const;
+  // Waits, as for a lock (see SetLockWait), until no other process holds
+  // this file open for writing, those `ignored` picks out left aside; 33
+  // with `*writers` set to those still there when the wait ends. In
+  // files/locks.cpp.
+  int WaitForOtherWriters(std::vector<Writer>* writers,
+                          bool (*ignored)(const Writer&) = nullptr) const;
 
  private:
   friend class Replacement;
   int Adopt(int fd, std::string path);  // takes an opened descriptor; 0
+  // 0 when no other open file holds a flock that conflicts with `kind`;
+  // EWOULDBLOCK when one does, or a DOS error the System gave (negative).
+  int FlockHeldElsewhere(LockKind kind) const;
 
   int fd_ = -1;
   std::int64_t position_ = 0;

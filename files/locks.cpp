@@ -4,9 +4,11 @@
 #include "files/locks.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "files/file.h"
 #include "files/system.h"
@@ -32,10 +34,10 @@ int File::Lock(std::int64_t start, std::int64_t length, LockKind kind) {
   if (fd_ < 0) return kInvalidHandle;
   const int type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
   bool open_file = true;
+  bool ranges = true;  // the file system has record locks
   constexpr int kPollMs = 5;
   for (int waited = 0;; waited += kPollMs) {
-    int e = Sys().SetLock(fd_, open_file, type, start, length);
-    if (e == 0) return kOk;
+    int e = ranges ? Sys().SetLock(fd_, open_file, type, start, length) : 0;
     if (e < 0) return -e;
     if (e == EINVAL && open_file) {
       // A kernel without open-file-description locks: classic record locks.
@@ -43,12 +45,58 @@ int File::Lock(std::int64_t start, std::int64_t length, LockKind kind) {
       continue;
     }
     // A file system without locks cannot be locked by anyone: go on.
-    if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) return kOk;
-    if (e != EAGAIN && e != EACCES && e != EINTR) return DosErrorFromErrno(e);
+    if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) {
+      ranges = false;
+      e = 0;
+    }
+    if (e == 0) {
+      // The range is held; a program that takes the whole file with flock
+      // must not be at work on it either.
+      const int f = FlockHeldElsewhere(kind);
+      if (f == 0) return kOk;
+      // Not held while waiting, so the flock holder is never kept from the
+      // range it may need to finish.
+      if (ranges) Sys().SetLock(fd_, open_file, F_UNLCK, start, length);
+      if (f != EWOULDBLOCK) return f < 0 ? -f : DosErrorFromErrno(f);
+    } else if (e != EAGAIN && e != EACCES && e != EINTR) {
+      return DosErrorFromErrno(e);
+    }
     if (WaitCancelled()) return kCancelled;
     if (waited >= g_lock_wait_ms) return kLockViolation;
     SleepMs(kPollMs);
     if (WaitCancelled()) return kCancelled;
+  }
+}
+
+int File::FlockHeldElsewhere(LockKind kind) const {
+  // Tested through an open file of its own, which a flock of this file
+  // would conflict with, and released with its close. A probe that cannot
+  // be made tests nothing, as where flock is not supported; only an error
+  // the System chose is handed on.
+  int probe = -1;
+  if (int err =
+          Sys().Open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, &probe))
+    return err < 0 ? err : 0;
+  FileStatus mine, theirs;
+  int result = 0;
+  if (Sys().StatOpen(fd_, &mine) == 0 && Sys().StatOpen(probe, &theirs) == 0 &&
+      mine.device == theirs.device && mine.inode == theirs.inode) {
+    const int f = Sys().Flock(probe, kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH);
+    if (f == EWOULDBLOCK || f < 0) result = f;
+  }
+  if (int err = Sys().Close(probe); err < 0 && result == 0) result = err;
+  return result;
+}
+
+int File::WaitForOtherWriters(std::vector<Writer>* writers, bool (*ignored)(const Writer&)) const {
+  constexpr int kPollMs = 20;
+  for (int waited = 0;; waited += kPollMs) {
+    *writers = OtherWriters();
+    if (ignored) std::erase_if(*writers, ignored);
+    if (writers->empty()) return kOk;
+    if (WaitCancelled()) return kCancelled;
+    if (waited >= g_lock_wait_ms) return kLockViolation;
+    SleepMs(kPollMs);
   }
 }
 

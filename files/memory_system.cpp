@@ -4,6 +4,7 @@
 #include "files/memory_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -383,10 +384,11 @@ int MemorySystem::Close(int fd) {
   // A close that fails still ends the descriptor, as on Linux. The slot
   // keeps its path while the call is counted (another writer's hook may run
   // there and open files, which take other slots).
-  auto& locks = f->node->locks;
-  locks.erase(
-      std::remove_if(locks.begin(), locks.end(), [&](const Lock& l) { return l.owner == fd; }),
-      locks.end());
+  for (auto* list : {&f->node->locks, &f->node->flocks}) {
+    list->erase(
+        std::remove_if(list->begin(), list->end(), [&](const Lock& l) { return l.owner == fd; }),
+        list->end());
+  }
   f->node.reset();
   f->fd = -1;
   f->closing = true;
@@ -531,6 +533,20 @@ int MemorySystem::SetLock(int fd, bool open_file, int type, std::int64_t start,
   }
   if (type != F_UNLCK) kept.push_back({fd, type, start, end});
   locks = std::move(kept);
+  return 0;
+}
+
+int MemorySystem::Flock(int fd, int operation) {
+  OpenFile* f = nullptr;
+  if (int e = EnterFd(Call::kLock, fd, &f, operation == LOCK_UN ? "unlock" : "lock")) return e;
+  std::vector<Lock>& held = f->node->flocks;
+  held.erase(std::remove_if(held.begin(), held.end(), [&](const Lock& l) { return l.owner == fd; }),
+             held.end());
+  if (operation == LOCK_UN) return 0;
+  const int type = operation == LOCK_EX ? F_WRLCK : F_RDLCK;
+  for (const Lock& l : held)
+    if (type == F_WRLCK || l.type == F_WRLCK) return EWOULDBLOCK;
+  held.push_back({fd, type, 0, 0});
   return 0;
 }
 

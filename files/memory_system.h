@@ -119,6 +119,7 @@ class MemorySystem final : public System {
   int SetLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length) override;
   int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
                bool* conflict, long* holder) override;
+  int Flock(int fd, int operation) override;
   int Rename(const char* from, const char* to) override;
   int RenameNoReplace(const char* from, const char* to) override;
   int Link(const char* from, const char* to) override;
@@ -162,6 +163,7 @@ class MemorySystem final : public System {
     std::string data;  // a file's bytes, a link's target
     Entries entries;   // a directory's
     std::vector<Lock> locks;
+    std::vector<Lock> flocks;  // whole-file flock holders (start and end 0)
   };
   // What a stat of the node reports.
   static FileStatus StatusOf(const Node& n);

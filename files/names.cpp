@@ -16,6 +16,19 @@ namespace {
 
 System& Sys() { return CurrentSystem(); }
 
+// The name resolved and what stands under it, not followed: `*present`
+// false (and 0) when nothing is there.
+int LookAt(std::string_view dos_path, ResolvedPath* r, FileStatus* st, bool* present) {
+  *present = false;
+  *r = ResolvePath(dos_path);
+  if (r->error == kFileNotFound) return kOk;
+  if (r->error) return r->error;
+  if (int err = Sys().StatPath(r->path.c_str(), false, st))
+    return err == ENOENT ? kOk : DosErrorFromErrno(err);
+  *present = true;
+  return kOk;
+}
+
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -88,28 +101,43 @@ int RenameReplacing(std::string_view old_dos_path, std::string_view new_dos_path
 }
 
 int RemoveAny(std::string_view dos_path) {
-  ResolvedPath r = ResolvePath(dos_path);
-  if (r.error == kFileNotFound) return kOk;
-  if (r.error) return r.error;
+  ResolvedPath r;
   FileStatus st;
-  if (int err = Sys().StatPath(r.path.c_str(), false, &st))
-    return err == ENOENT ? kOk : DosErrorFromErrno(err);
+  bool present = false;
+  if (int e = LookAt(dos_path, &r, &st, &present); e || !present) return e;
   int err = S_ISDIR(st.mode) ? Sys().RemoveDirectory(r.path.c_str()) : Sys().Unlink(r.path.c_str());
   if (err != 0 && err != ENOENT) return DosErrorFromErrno(err);
   return kOk;
 }
 
-int ClearForCreate(std::string_view dos_path) {
-  ResolvedPath r = ResolvePath(dos_path);
-  if (r.error == kFileNotFound) return kOk;
-  if (r.error) return r.error;
+int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed) {
+  *removed = false;
+  ResolvedPath extra = ResolvePath(extra_dos_path);
+  ResolvedPath main = ResolvePath(dos_path);
+  if (extra.error || main.error) return kOk;
+  FileStatus a, b;
+  if (Sys().StatPath(extra.path.c_str(), false, &a) != 0 ||
+      Sys().StatPath(main.path.c_str(), false, &b) != 0)
+    return kOk;
+  if (!S_ISREG(a.mode) || !S_ISREG(b.mode) || a.device != b.device || a.inode != b.inode ||
+      extra.path == main.path)
+    return kOk;
+  if (int err = Sys().Unlink(extra.path.c_str())) return DosErrorFromErrno(err);
+  *removed = true;
+  return kOk;
+}
+
+int ClearForCreate(std::string_view dos_path, bool* removed_file) {
+  if (removed_file) *removed_file = false;
+  ResolvedPath r;
   FileStatus st;
-  if (int err = Sys().StatPath(r.path.c_str(), false, &st))
-    return err == ENOENT ? kOk : DosErrorFromErrno(err);
+  bool present = false;
+  if (int e = LookAt(dos_path, &r, &st, &present); e || !present) return e;
   if (S_ISDIR(st.mode)) return kAccessDenied;
   if (S_ISREG(st.mode) && st.nlink == 1 && IsReadOnly(st)) return kAccessDenied;
   int err = Sys().Unlink(r.path.c_str());
   if (err != 0 && err != ENOENT) return DosErrorFromErrno(err);
+  if (removed_file) *removed_file = err == 0 && S_ISREG(st.mode) && st.nlink == 1;
   return kOk;
 }
 

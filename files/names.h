@@ -29,8 +29,13 @@ int RemoveAny(std::string_view dos_path);
 // symbolic link, a file with a second hard link, a FIFO, a device, a
 // socket), and so is a writable regular file, which a create would empty.
 // A read-only file or a directory gives 5 and stays. 0 also when nothing is
-// there.
-int ClearForCreate(std::string_view dos_path);
+// there. `*removed_file`, when given, tells whether a regular file of one
+// name was removed (a file a create would have emptied).
+int ClearForCreate(std::string_view dos_path, bool* removed_file = nullptr);
+// When `extra_dos_path` is a second name of the file `dos_path` names (the
+// same device and inode), removes that name; `*removed` tells whether it
+// did. Anything else under either name is left alone.
+int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed);
 // Flushes the directory holding the named file, so renames survive a crash.
 int SyncDirectoryOf(std::string_view dos_path);
 // The same for a POSIX path the layer has already resolved.

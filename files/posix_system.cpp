@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,9 @@ class Posix final : public System {
     *conflict = fl.l_type != F_UNLCK;
     if (holder) *holder = *conflict && fl.l_pid > 0 ? long{fl.l_pid} : -1;
     return 0;
+  }
+  int Flock(int fd, int operation) override {
+    return ::flock(fd, operation == LOCK_UN ? LOCK_UN : operation | LOCK_NB) != 0 ? Errno() : 0;
   }
   int Rename(const char* from, const char* to) override {
     return ::rename(from, to) != 0 ? Errno() : 0;

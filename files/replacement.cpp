@@ -1,5 +1,5 @@
-// The replacement and its registry of temporaries. Every call to the
-// operating system goes through the installed System.
+// The replacement: a new file, locked while it is written, put in place by one rename. Every call
+// to the operating system goes through the installed System.
 #include "files/replacement.h"
 
 #include <fcntl.h>
@@ -10,8 +10,11 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "files/dospath.h"
+#include "files/errors.h"
+#include "files/leftovers.h"
 #include "files/names.h"
 #include "files/system.h"
 
@@ -20,63 +23,16 @@ namespace {
 
 System& Sys() { return CurrentSystem(); }
 
-// Paths of replacement files not yet committed, for RemoveTemporaries. Plain
-// arrays, so a signal handler may read them.
-constexpr int kTemporarySlots = 4;
-char g_temporaries[kTemporarySlots][PATH_MAX];
-volatile std::sig_atomic_t g_temporary_used[kTemporarySlots];
-
-int TakeTemporarySlot(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    if (g_temporary_used[i]) continue;
-    std::memcpy(g_temporaries[i], path.c_str(), path.size() + 1);
-    g_temporary_used[i] = 1;
-    return i;
-  }
-  return -1;
-}
-
-void ReleaseTemporarySlot(int slot) {
-  if (slot >= 0) g_temporary_used[slot] = 0;
-}
-
-// The longest name a directory entry takes (NAME_MAX of Linux file
-// systems), in bytes.
-constexpr std::size_t kNameMax = 255;
-constexpr std::string_view kTemporaryEnd = ".XXXXXX";
-
-// The hidden temporary beside `target`: "." NAME ".XXXXXX" in the target's
-// directory, hidden, and on the same file system, so the rename is atomic.
-// NAME is cut where the whole name would pass the longest name a directory
-// takes, so the temporary can be made whenever the target's own name is
-// legal. The X's are completed when the file is made.
-std::string TemporaryName(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t room = kNameMax - 1 - kTemporaryEnd.size();
-  const std::size_t keep = std::min(target.size() - base, room);
-  std::string name;
-  name.reserve(base + 1 + keep + kTemporaryEnd.size());
-  name.append(target, 0, base).append(".").append(target, base, keep).append(kTemporaryEnd);
-  return name;
-}
+// A temporary taken for stale by another run in the moment between its
+// creation and its lock is made anew, this many times at most.
+constexpr int kTemporaryAttempts = 8;
 
 }  // namespace
 
-void RemoveTemporaries() {
-  for (int i = 0; i < kTemporarySlots; ++i) {
-    if (!g_temporary_used[i]) continue;
-    Sys().Unlink(g_temporaries[i]);
-    g_temporary_used[i] = 0;
-  }
-}
-
 Replacement::~Replacement() {
-  if (!temp_.empty()) {
-    Sys().Unlink(temp_.c_str());
-    ReleaseTemporarySlot(slot_);
-  }
+  if (lock_fd_ >= 0) Sys().Close(lock_fd_);
+  if (!temp_.empty()) Sys().Unlink(temp_.c_str());
+  DropPending(pending_);
 }
 
 int Replacement::Begin(std::string_view dos_path, File* file) {
@@ -94,16 +50,43 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
   } else {
     target_mode_ = 0666 & ~Sys().CreationMask();
   }
-  std::string name = TemporaryName(target_);
-  // Signals wait until the new file is in the table RemoveTemporaries reads:
-  // a signal between its creation and its entry would leave it behind.
-  sigset_t all, old;
-  ::sigfillset(&all);
-  ::sigprocmask(SIG_BLOCK, &all, &old);
+  // What an interrupted run left in the directory goes first, so such files
+  // never pile up.
+  const std::size_t slash = target_.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  for (const std::string& stale : RemoveStaleTemporaries(dir))
+    Notice("removed " + PrintableName(FullPath(stale)) + ", left by an interrupted run");
+
   int fd = -1;
-  int err = Sys().CreateTemporary(name.data(), &fd);
-  if (err == 0) slot_ = TakeTemporarySlot(name);
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  int err = 0;
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    std::string name = TemporaryName(target_);
+    {
+      // Signals wait until the new file is in the list RemoveTemporaries
+      // reads: a signal between its creation and its entry would leave it
+      // behind.
+      SignalsBlocked blocked;
+      err = Sys().CreateTemporary(name.data(), &fd);
+      if (err == 0) pending_ = AddPendingTemporary(name);
+    }
+    if (err != 0) break;
+    temp_ = std::move(name);
+    err = LockTemporary(fd);
+    if (err != EAGAIN) break;
+    // Taken for stale between its creation and its lock: made anew.
+    Sys().Close(fd);
+    fd = -1;
+    Sys().Unlink(temp_.c_str());
+    temp_.clear();
+    DropPending(std::exchange(pending_, nullptr));
+  }
+  if (err != 0 && fd >= 0) {
+    Sys().Close(fd);
+    Sys().Unlink(temp_.c_str());
+    temp_.clear();
+    DropPending(std::exchange(pending_, nullptr));
+    return DosErrorFromErrno(err);
+  }
   if (err != 0) {
     // No new file may be made in the directory, yet the file itself may be
     // writable (a group-writable bulletin in a directory of another owner):
@@ -115,9 +98,39 @@ int Replacement::Begin(std::string_view dos_path, File* file) {
     }
     return DosErrorFromErrno(err);
   }
-  temp_ = std::move(name);
   if (file->is_open()) file->Close();
   return file->Adopt(fd, temp_);
+}
+
+int Replacement::LockTemporary(int fd) {
+  // The lock is held through a second open of the file, which stays open
+  // until the rename is done: closing the file written (and reporting that
+  // close) before the rename must not end it.
+  int lock_fd = -1;
+  int err = Sys().Open(temp_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0, &lock_fd);
+  if (err == ENOENT) return EAGAIN;
+  if (err != 0) return err;
+  FileStatus mine, locked, named;
+  err = Sys().StatOpen(fd, &mine);
+  if (err == 0) err = Sys().StatOpen(lock_fd, &locked);
+  if (err == 0 && (mine.device != locked.device || mine.inode != locked.inode)) err = EAGAIN;
+  if (err == 0) {
+    err = Sys().SetLock(lock_fd, true, F_WRLCK, 0, 0);
+    if (err == EACCES) err = EAGAIN;
+    // Where there are no locks, nobody can take the file for stale either.
+    if (err == EINVAL || err == ENOLCK || err == EOPNOTSUPP) err = 0;
+  }
+  // Still under its name once locked: a stale-file sweep takes the lock
+  // before it removes a file, so the name is checked after.
+  if (err == 0) err = Sys().StatPath(temp_.c_str(), false, &named);
+  if (err == ENOENT) err = EAGAIN;
+  if (err == 0 && (named.device != mine.device || named.inode != mine.inode)) err = EAGAIN;
+  if (err != 0) {
+    Sys().Close(lock_fd);
+    return err;
+  }
+  lock_fd_ = lock_fd;
+  return 0;
 }
 
 int Replacement::OpenInPlace(const FileStatus& seen, int* fd_out) {
@@ -168,20 +181,22 @@ int Replacement::Commit(File* file) {
     Abandon(file);
     return e;
   }
-  ReleaseTemporarySlot(slot_);
-  slot_ = -1;
+  DropPending(std::exchange(pending_, nullptr));
   temp_.clear();
+  if (lock_fd_ >= 0) {
+    const int err = Sys().Close(std::exchange(lock_fd_, -1));
+    if (err != 0 && err != EINTR) return DosErrorFromErrno(err, kDiskWriteError);
+  }
   return SyncDirectoryHolding(target_);
 }
 
 void Replacement::Abandon(File* file) {
   if (file->is_open()) file->Close();
   in_place_ = false;
-  if (temp_.empty()) return;
-  Sys().Unlink(temp_.c_str());
-  ReleaseTemporarySlot(slot_);
-  slot_ = -1;
+  if (!temp_.empty()) Sys().Unlink(temp_.c_str());
   temp_.clear();
+  if (lock_fd_ >= 0) Sys().Close(std::exchange(lock_fd_, -1));
+  DropPending(std::exchange(pending_, nullptr));
 }
 
 }  // namespace files

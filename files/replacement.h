@@ -1,20 +1,16 @@
 // The replacement: a new file written beside its target and put in the
-// target's place by one rename, and the registry of the new files not yet
-// committed, which is removed on every way out.
+// target's place by one rename. The new files not yet committed are in the
+// list of names every way out removes (files/leftovers.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "files/file.h"
+#include "files/leftovers.h"
 #include "files/system.h"
 
 namespace files {
-
-// Removes the temporary files of replacements that were begun and not yet
-// committed. Async-signal-safe, so the console calls it on every way out,
-// signals included.
-void RemoveTemporaries();
 
 // A new file beside a target name that takes the target's place in one
 // rename when committed: readers see the old file or the whole new one, and
@@ -45,13 +41,18 @@ class Replacement {
   // Opens the target itself for writing and empties it, when it is still
   // the regular file of one name `seen` describes.
   int OpenInPlace(const FileStatus& seen, int* fd);
+  // Locks the new file just made (`fd`) for as long as it is being written,
+  // so other runs never take it for one left behind. 0, EAGAIN when another
+  // run took it meanwhile, or the error.
+  int LockTemporary(int fd);
 
   std::string target_;
   std::string temp_;
   bool replaces_ = false;  // the target exists
   bool in_place_ = false;  // the target itself is being written
   unsigned target_uid_ = 0, target_gid_ = 0, target_mode_ = 0;
-  int slot_ = -1;  // in the table RemoveTemporaries reads
+  int lock_fd_ = -1;                // the new file opened again, holding its lock until the rename
+  PendingName* pending_ = nullptr;  // in the list RemoveTemporaries reads
 };
 
 }  // namespace files

@@ -62,6 +62,8 @@ class System {
   // system does not say (open-file-description locks).
   virtual int TestLock(int fd, bool open_file, int type, std::int64_t start, std::int64_t length,
                        bool* conflict, long* holder) = 0;
+  // flock(2) with LOCK_SH, LOCK_EX or LOCK_UN, never waiting.
+  virtual int Flock(int fd, int operation) = 0;
   virtual int Rename(const char* from, const char* to) = 0;
   // A rename that fails with EEXIST rather than replace; EINVAL or ENOSYS
   // where the file system cannot promise that.

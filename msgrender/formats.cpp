@@ -210,8 +210,33 @@ struct HtmlGlyphTable {
   }
 };
 
-// The opening tag of a run in `attr`.
-std::string HtmlRunStart(std::uint8_t attr, bool ice) {
+// The block glyphs a page draws as its cell's background rather than as
+// text: the full block in the foreground colour, and the half blocks as the
+// two colours split at the middle. Backgrounds fill their boxes exactly,
+// whatever the font, so blocks join from row to row and cell to cell; the
+// glyph itself stays in the text, invisible, for copying.
+enum BlockKind : std::uint8_t { kText, kFull, kUpper, kLower, kLeft, kRight, kBlockKinds };
+constexpr std::array<const char*, kBlockKinds> kBlockClass = {"", " q", " u", " d", " l", " r"};
+
+BlockKind BlockOf(std::uint8_t glyph) {
+  switch (glyph) {
+    case 0xDB:
+      return kFull;
+    case 0xDF:
+      return kUpper;
+    case 0xDC:
+      return kLower;
+    case 0xDD:
+      return kLeft;
+    case 0xDE:
+      return kRight;
+    default:
+      return kText;
+  }
+}
+
+// The opening tag of a run in `attr` of glyphs of one kind.
+std::string HtmlRunStart(std::uint8_t attr, BlockKind kind, bool ice) {
   int background = console::Background(attr);
   bool blink = console::Blink(attr);
   if (ice && blink) {
@@ -221,25 +246,26 @@ std::string HtmlRunStart(std::uint8_t attr, bool ice) {
   std::string s = "<span class=\"f" + std::to_string(console::Foreground(attr)) + " b" +
                   std::to_string(background);
   if (blink) s += " k";
+  s += kBlockClass[kind];
   s += "\">";
   return s;
 }
 
-// The page's style. Every run is a box exactly one row tall that clips its
-// glyphs (a little taller than the row in the monospace fonts in use), so
-// the rows join with no gap and no overlap: block and box glyphs continue
-// from row to row. Font size and row height are whole pixels, so every row
-// starts on a pixel and no edge is blended with the background: 16 and 18
-// pixels, and on a window too narrow for 80 columns of that (a column is
-// 0.602 em) the largest whole size that fits, so a phone shows the whole
-// width.
+// The page's style. Every run is a box exactly one row tall, so the
+// backgrounds of the rows join with no gap and no overlap; the block glyphs
+// are drawn as backgrounds (BlockOf) and so join too, while other glyphs
+// keep their own height (an accent may reach into the row above, as on the
+// screen of a terminal). Font size and row height are whole pixels, so
+// every row starts on a pixel: 16 and 18 pixels, and on a window too
+// narrow for 80 columns of that (a column is 0.602 em) the largest whole
+// size that fits, so a phone shows the whole width.
 std::string HtmlStyle() {
   std::string s =
       "html,body{margin:0;padding:0;background:#000000}\n"
       "pre{--row:18px;margin:0;padding:0;color:#AAAAAA;background:#000000;"
       "font-family:\"DejaVu Sans Mono\",monospace;font-size:16px;line-height:var(--row);"
       "-webkit-text-size-adjust:none;text-size-adjust:none}\n"
-      "pre span{display:inline-block;vertical-align:top;height:var(--row);overflow:hidden}\n";
+      "pre span{display:inline-block;vertical-align:top;height:var(--row)}\n";
   for (int size = 15; size >= 4; --size) {
     // 80 columns of the next size up need more than this width.
     const int widest = (80 * 602 * (size + 1) + 999) / 1000 - 1;
@@ -248,12 +274,21 @@ std::string HtmlStyle() {
          "px){pre{font-size:" + std::to_string(size) + "px;--row:" + std::to_string(row) + "px}}\n";
   }
   for (int i = 0; i < 16; ++i) {
-    s += ".f" + std::to_string(i) + "{color:#" + kVgaColours[i] + "}";
-    s += ".b" + std::to_string(i) + "{background-color:#" + kVgaColours[i] + "}\n";
+    s += ".f" + std::to_string(i) + "{color:#" + kVgaColours[i] + ";--f:#" + kVgaColours[i] + "}";
+    s += ".b" + std::to_string(i) + "{background-color:#" + kVgaColours[i] + ";--b:#" +
+         kVgaColours[i] + "}\n";
   }
-  s += ".k{animation:k 1s step-end infinite}\n"
+  s += ".q,.u,.d,.l,.r{color:transparent}\n"
+       ".q{background:var(--f)}\n"
+       ".u{background:linear-gradient(var(--f) 50%,var(--b) 50%)}\n"
+       ".d{background:linear-gradient(var(--b) 50%,var(--f) 50%)}\n"
+       ".l{background:linear-gradient(90deg,var(--f) 50%,var(--b) 50%)}\n"
+       ".r{background:linear-gradient(90deg,var(--b) 50%,var(--f) 50%)}\n"
+       ".k{animation:k 1s step-end infinite}\n"
        "@keyframes k{50%{color:transparent}}\n"
-       "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
+       ".k.q,.k.u,.k.d,.k.l,.k.r{animation:kb 1s step-end infinite}\n"
+       "@keyframes kb{50%{background:var(--b)}}\n"
+       "@media (prefers-reduced-motion:reduce){.k,.k.q,.k.u,.k.d,.k.l,.k.r{animation:none}}\n";
   return s;
 }
 
@@ -508,13 +543,16 @@ class HtmlWriter final : public Writer {
     int column = 1;
     while (column <= length) {
       const std::uint8_t attr = row[column - 1].attr;
-      if (!known_[attr]) {
-        starts_[attr] = HtmlRunStart(attr, ice_);
-        known_[attr] = true;
+      const BlockKind kind = BlockOf(row[column - 1].ch);
+      const std::size_t slot = kind * 256u + attr;
+      if (!known_[slot]) {
+        starts_[slot] = HtmlRunStart(attr, kind, ice_);
+        known_[slot] = true;
       }
-      const std::string& start = starts_[attr];
+      const std::string& start = starts_[slot];
       line_.Put(start);
-      while (column <= length && row[column - 1].attr == attr) {
+      while (column <= length && row[column - 1].attr == attr &&
+             BlockOf(row[column - 1].ch) == kind) {
         const HtmlGlyphTable::Glyph& g = glyphs.glyph[row[column - 1].ch];
         std::memcpy(line_.Take(0), g.bytes, sizeof g.bytes);  // the slack is overwritten
         line_.Take(g.length);
@@ -539,8 +577,8 @@ class HtmlWriter final : public Writer {
   Sink& sink_;
   std::string head_;  // the page up to the <pre>
   long long rows_ = 0;
-  std::array<std::string, 256> starts_;
-  std::array<bool, 256> known_{};
+  std::array<std::string, kBlockKinds * 256> starts_;  // by block kind, then attribute
+  std::array<bool, kBlockKinds * 256> known_{};
   RowBuffer<48> line_;  // an escaped glyph, a run's start and end at most
 };
 

@@ -15,15 +15,15 @@ namespace {
 // small beside the model and the program itself.
 constexpr std::size_t kBlock = 256 * 1024;
 
-// The name standard output's spill replaces (it is never committed): in
-// TMPDIR, or /tmp.
-std::string SpillName() {
+}  // namespace
+
+std::string TemporaryName(std::string_view what) {
   const char* dir = ::getenv("TMPDIR");
   std::string name = dir && *dir ? dir : "/tmp";
-  return name + "/msgrender-output";
+  // A name of this process's own: a replacement whose target already
+  // stands there may write that file in place.
+  return name + "/msgrender-" + std::string(what) + "-" + std::to_string(::getpid());
 }
-
-}  // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -60,7 +60,7 @@ void Output::Flush() {
     return;
   }
   if (to_stdout_ && !file_.is_open()) {
-    if (int e = replacement_.Begin(SpillName(), &file_); e != 0) {
+    if (int e = replacement_.Begin(TemporaryName("output"), &file_); e != 0) {
       Fail(e, "create a temporary file for");
       block_.clear();
       return;

@@ -61,6 +61,10 @@ class Output final : public Sink {
   std::string error_op_;
 };
 
+// The name a temporary file of this run (standard input, standard output's
+// spill) is begun beside and never committed to: in TMPDIR, or /tmp.
+std::string TemporaryName(std::string_view what);
+
 // Writes all the bytes to a descriptor; false when it cannot.
 bool WriteAll(int fd, std::string_view bytes);
 

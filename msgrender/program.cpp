@@ -366,9 +366,7 @@ class StandardInput {
   StandardInput(const StandardInput&) = delete;
   StandardInput& operator=(const StandardInput&) = delete;
   int Copy() {
-    const char* dir = ::getenv("TMPDIR");
-    const std::string name = std::string(dir && *dir ? dir : "/tmp") + "/msgrender-input";
-    if (int e = replacement_.Begin(name, &file_); e != 0) return e;
+    if (int e = replacement_.Begin(TemporaryName("input"), &file_); e != 0) return e;
     std::vector<char> buffer(256 * 1024);
     for (;;) {
       const ssize_t n = ::read(0, buffer.data(), buffer.size());
@@ -476,17 +474,15 @@ int Main(const std::vector<std::string>& args) {
   const bool to_stdout =
       options.directory.empty() && (options.output.empty() || options.output == kStandard);
   const bool terminal = to_stdout && ::isatty(1);
-  if (format == Format::kPng || options.index) {
-    if (format == Format::kPng && !PngAvailable()) {
-      std::string reason;
-      PngImage({}, false, 8, nullptr, &reason);
-      Say("msgrender: " + reason);
-      return kUsageExit;
-    }
-    if (format == Format::kPng && terminal) {
-      Say("msgrender: a PNG image is not written to a terminal; use -o or -d");
-      return kUsageExit;
-    }
+  if (format == Format::kPng && !PngAvailable()) {
+    std::string reason;
+    PngImage({}, false, 8, nullptr, &reason);
+    Say("msgrender: " + reason);
+    return kUsageExit;
+  }
+  if (format == Format::kPng && terminal) {
+    Say("msgrender: a PNG image is not written to a terminal; use -o or -d");
+    return kUsageExit;
   }
   if (std::count(options.files.begin(), options.files.end(), kStandard) > 1) {
     Say("msgrender: standard input (-) can be read only once");
@@ -498,8 +494,8 @@ int Main(const std::vector<std::string>& args) {
   std::string config;
   if (int e = SetUpMacroTable(options, viewer, &config); e != 0) return e;
 
-  // Each input by the name the viewer opens ("" for one not found) and the
-  // name of its result.
+  // Each input: as given, the name the viewer opens, its result's name ("" for
+  // standard output) and its page's title.
   struct Job {
     std::string given, name, output, title;
   };

@@ -19,14 +19,20 @@ constexpr console::ProgramHelp kHelp{
         "pass to the note, and entries the host appends meanwhile are packed too.\n"
         "A lock the host holds is waited for about 3 seconds, then the run ends with\n"
         "33, and so does a second smpack started while one packs. A stale\n"
-        "shortmsg.new, whatever it is, is removed first. An existing shortmsg.bak\n"
-        "stops a pack that removes entries with 5, shortmsg.dat unchanged.\n",
+        "shortmsg.new that a new file must not be written through is removed first;\n"
+        "a read-only one or a directory stops the run with 5. Other processes that\n"
+        "keep shortmsg.dat open for writing stop it with 33 after the same wait.\n"
+        "An existing shortmsg.bak stops a pack that removes entries with 5,\n"
+        "shortmsg.dat unchanged; one that is a second name of shortmsg.dat, left by\n"
+        "a pack killed outright, is removed with a notice and the pack goes on.\n",
     .files =
         "  shortmsg.dat  read, replaced by the packed copy, and the note appended\n"
         "  shortmsg.new  written: the packed copy, renamed to shortmsg.dat (left\n"
         "                behind when shortmsg.bak exists)\n"
         "  shortmsg.bak  written: the old shortmsg.dat (never replaced)\n",
-    .environment = "",
+    .environment =
+        "  SYSOPKIT_PACK_BESIDE_WRITERS=1  pack although other processes hold\n"
+        "                                  shortmsg.dat open for writing\n",
     .exit_codes = "2 shortmsg.dat was not found\n",
     .interactive = true,
 };

@@ -2,7 +2,10 @@
 #include "shortmsgpack/shortmsgpack.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "console/ascii.h"
 #include "console/colours.h"
@@ -13,6 +16,7 @@
 #include "files/locks.h"
 #include "files/names.h"
 #include "files/record.h"
+#include "files/system.h"
 
 namespace shortmsgpack {
 namespace {
@@ -91,7 +95,20 @@ bool GrowsWithinSettleTime(const File& file, std::string_view name, std::int64_t
 // stands.
 int KeepBackup(PackState& s, bool may_decline = false) {
   bool no_links = false;
-  int error = files::LinkNoReplace(kDataFile, kBackupFile, &no_links);
+  files::FileStatus data{};
+  console::Check(s.MessageFile.Status(&data), "open", kDataFile);
+  const std::string backup_path = files::ResolvePath(kBackupFile).path;
+  const std::string data_path = files::ResolvePath(kDataFile).path;
+  int error;
+  {
+    // Until the packed file has the data file's name, every way out that
+    // the run survives takes the second name away again: the name and its
+    // undo are made with signals held back, so none comes between them.
+    files::SignalsBlocked blocked;
+    error = files::LinkNoReplace(kDataFile, kBackupFile, &no_links);
+    if (error == files::kOk)
+      s.BackupUndo = files::AddPendingExtraName(backup_path, data.device, data.inode);
+  }
   if (error == files::kOk) {
     s.BackupIsLink = true;
     return files::kOk;
@@ -104,7 +121,14 @@ int KeepBackup(PackState& s, bool may_decline = false) {
     console::FailedBecause(error, "rename", kBackupPlace, files::AlreadyExists(backup.path));
   if (!no_links || backup_exists) console::Check(error, "rename", kBackupPlace);
   s.BackupIsLink = false;
-  error = files::Rename(kDataFile, kBackupFile);
+  {
+    // The data file has no name of its own until the packed file takes it:
+    // a way out before that gives the old file its name back.
+    files::SignalsBlocked blocked;
+    error = files::Rename(kDataFile, kBackupFile);
+    if (error == files::kOk)
+      s.BackupUndo = files::AddPendingMove(backup_path, data_path, data.device, data.inode);
+  }
   if (may_decline && error == files::kAccessDenied &&
       files::ResolvePath(kBackupFile).error != files::kFileNotFound)
     return error;
@@ -159,6 +183,7 @@ void MovePackedIntoPlace(PackState& s) {
     console::Check(files::Rename(kPackedFile, kDataFile), "rename", kReplacePlace);
   }
   s.Replaced = true;
+  files::DropPending(std::exchange(s.BackupUndo, nullptr));
   // At once, before the host can append to the new file.
   CarryLateEntries(s);
   console::Check(files::SyncDirectoryOf(kDataFile), "flush directory of", kDataFile);
@@ -196,8 +221,43 @@ bool ConfirmPack() {
   return console::UpCase(console::ReadKey()) == 'Y';
 }
 
+void RepairDoubleName() {
+  // A pack at work is between its backup and its rename: its own business.
+  if (PackerAtWork()) return;
+  bool removed = false;
+  console::Check(files::RemoveExtraName(kBackupFile, kDataFile, &removed), "erase", kBackupFile);
+  if (removed) {
+    files::Notice(
+        "shortmsg.bak was a second name of shortmsg.dat, left by an interrupted pack; removed "
+        "that name (the messages are all in shortmsg.dat)");
+  }
+}
+
+void WaitForOtherWriters(PackState& s) {
+  if (s.PackBesideWriters) return;
+  // Another packer keeps the file open only while it waits for the lock
+  // this run holds, or stops at the packer's checks: not a writer to wait for.
+  const auto packer = [](const File::Writer& w) {
+    return w.command == "smpack" || w.command == "sysopkit";
+  };
+  std::vector<File::Writer> writers;
+  const int error = s.MessageFile.WaitForOtherWriters(&writers, packer);
+  if (error != files::kLockViolation) {
+    console::Check(error, "lock", kDataFile);
+    return;
+  }
+  std::string why = "open for writing by";
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    why += i == 0 ? " pid " : ", pid ";
+    why += std::to_string(writers[i].pid) + " (" + files::PrintableName(writers[i].command) + ")";
+  }
+  console::FailedBecause(error, "lock", kDataFile, why);
+}
+
 void OpenFiles(PackState& s) {
+  RepairDoubleName();
   LockDataFile(s);
+  WaitForOtherWriters(s);
   // Whatever stands under the packed file's name is left over from an
   // earlier run or put there by someone else. What a create must not open
   // (a link, a FIFO, a device, a socket) goes, and so does a file the
@@ -206,7 +266,9 @@ void OpenFiles(PackState& s) {
   // made new, so no write follows a link or lands in another file's data.
   // Locked, it makes a second packer wait on it once it has become the
   // data file.
-  console::Check(files::ClearForCreate(kPackedFile), "create", kPackedFile);
+  bool stale = false;
+  console::Check(files::ClearForCreate(kPackedFile, &stale), "create", kPackedFile);
+  if (stale) files::Notice("removed the shortmsg.new an earlier pack left");
   console::Check(s.PackedFile.CreateExclusive(kPackedFile), "create", kPackedFile);
   console::Check(s.PackedFile.Lock(0, 0, File::LockKind::kExclusive), "lock", kPackedFile);
   // The packed file may replace the data file: it belongs to the board's
@@ -325,6 +387,11 @@ void AppendNote(PackState& s) {
 void CloseFiles(PackState& s) {
   console::Check(s.MessageFile.Close(), "close", s.Replaced ? kBackupFile : kDataFile);
   console::Check(s.PackedFile.Close(), "close", s.Replaced ? kDataFile : kPackedFile);
+}
+
+bool PackBesideWritersSetting() {
+  const char* v = std::getenv("SYSOPKIT_PACK_BESIDE_WRITERS");
+  return v != nullptr && std::string_view(v) == "1";
 }
 
 void Run() {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "files/file.h"
+#include "files/leftovers.h"
 
 namespace shortmsgpack {
 
@@ -42,6 +43,10 @@ inline constexpr std::string_view kDataFile = "shortmsg.dat";
 inline constexpr std::string_view kPackedFile = "shortmsg.new";
 inline constexpr std::string_view kBackupFile = "shortmsg.bak";
 
+// SYSOPKIT_PACK_BESIDE_WRITERS=1: pack although other processes hold
+// shortmsg.dat open for writing.
+bool PackBesideWritersSetting();
+
 // Everything one run works on; each step receives it.
 struct PackState {
   // shortmsg.dat, locked from the pass to the note. Once the packed file has
@@ -59,6 +64,16 @@ struct PackState {
   std::int64_t PassedSize = 0;  // bytes of shortmsg.dat in the packed file: passed or carried
   bool Replaced = false;        // the packed file now bears the data file's name
   bool BackupIsLink = false;    // shortmsg.bak was made as a second name
+  // The backup's undo on every way out, from the backup to the rename.
+  files::PendingName* BackupUndo = nullptr;
+  // Pack even while other processes hold shortmsg.dat open for writing
+  // (SYSOPKIT_PACK_BESIDE_WRITERS=1 by default).
+  bool PackBesideWriters = PackBesideWritersSetting();
+
+  PackState() = default;
+  PackState(const PackState&) = delete;
+  PackState& operator=(const PackState&) = delete;
+  ~PackState() { files::DropPending(BackupUndo); }
 };
 
 std::uint32_t Recipient(const ShortMsgRec& rec);
@@ -72,9 +87,14 @@ void MakeNote(ShortMsgRec& rec, std::string_view removed_text, std::int32_t time
 void ClearCounts(PackState& s);
 // Asks the question; true when the sysop typed Y or y.
 bool ConfirmPack();
-// Opens and locks shortmsg.dat (a second packer at work stops the run with
-// 33), then makes shortmsg.new afresh, whatever stood under that name, and
-// locks it.
+// A shortmsg.bak that is a second name of shortmsg.dat (the same file) is
+// what a pack killed between its backup and its rename leaves: that name
+// goes, with a notice, and the pack goes on.
+void RepairDoubleName();
+// Repairs a double name (RepairDoubleName), opens and locks shortmsg.dat
+// (a second packer at work stops the run with 33), waits while other processes hold it open for
+// writing (unless PackBesideWriters; 33 naming them when they stay), then makes shortmsg.new afresh
+// and locks it.
 void OpenFiles(PackState& s);
 // Copies the entries that are not deleted to the packed file and counts them
 // all, including entries appended while the pass runs; then makes the packed

@@ -288,6 +288,39 @@ TEST(ScreenRowsTest, GrowingCanvasCursorReachesAnyRowBelow) {
   }
 }
 
+// A tall rendering drops the rows it has handed on: the rows below and the
+// cursor move up, rows grown after that are whole, and neither the cursor's
+// row nor a screen that scrolls can be dropped.
+TEST(ScreenRowsTest, GrowingCanvasDropsItsTopRows) {
+  Screen s(3, true);
+  for (int i = 1; i <= 9; ++i) s.Write("row" + std::to_string(i) + "\r\n");
+  s.set_attr(0x1F);
+  s.Write("ten");
+  ASSERT_EQ(s.row(), 10);
+  s.DropTopRows(6);
+  EXPECT_EQ(s.rows(), 4);
+  EXPECT_EQ(s.row(), 4);
+  EXPECT_EQ(s.column(), 4);
+  EXPECT_EQ(s.rows_used(), 4);
+  EXPECT_EQ(RowText(s, 1), "row7");
+  EXPECT_EQ(RowText(s, 4), "ten");
+  s.Write("\r\nnext\r\n");  // grows again over the spare rows
+  EXPECT_EQ(s.rows(), 6);
+  EXPECT_EQ(RowText(s, 5), "next");
+  EXPECT_EQ(s.at(80, 6).attr, 0x1F);
+  EXPECT_EQ(s.at(1, 6).ch, ' ');
+  s.DropTopRows(99);  // at most the rows above the cursor
+  EXPECT_EQ(s.row(), 1);
+  EXPECT_EQ(s.rows(), 1);
+  EXPECT_EQ(s.rows_used(), 0);
+
+  Screen fixed(5);
+  fixed.Write("a\r\nb\r\nc");
+  fixed.DropTopRows(2);
+  EXPECT_EQ(fixed.rows(), 5);
+  EXPECT_EQ(RowText(fixed, 1), "a");
+}
+
 TEST(ScreenRowsTest, ClearEmptiesGrowingCanvasBackToItsFirstSize) {
   Screen s(3, true);
   s.MoveTo(1, 50);

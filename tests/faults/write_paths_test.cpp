@@ -254,11 +254,10 @@ class WritePaths : public ::testing::TestWithParam<WritePath> {
 
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
-// A new file's hidden temporary: "." NAME "." and six characters.
+// A new file's hidden temporary.
 bool IsTemporary(const std::string& name) {
   const std::size_t slash = name.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  return name.size() > base + 8 && name[base] == '.' && name[name.size() - 7] == '.';
+  return files::IsTemporaryName(slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
 // What a run that failed may leave, "" when `after` is such a state.
@@ -334,6 +333,20 @@ TEST_P(WritePaths, EveryFailedCallEndsTheRunWithItsErrorAndLosesNothing) {
         const int code = path.run();
         const std::string failed = fs_.FailedCall();
         fs_.ResetCounts();
+        // A pack's backup made as a second name never outlives the run,
+        // unless no call works any more.
+        const auto dat = fs_.Status("shortmsg.dat"), bak = fs_.Status("shortmsg.bak");
+        // And where the backup had to be made by renaming, the old file gets
+        // its name back: a failure once never leaves the board without it.
+        if (!persistent && old_board.count("shortmsg.dat")) {
+          EXPECT_TRUE(dat.has_value())
+              << "shortmsg.dat gone after only " << MemorySystem::CallName(kind) << " #" << n
+              << ": " << failed;
+        }
+        EXPECT_FALSE(dat && bak && dat->inode == bak->inode && !(persistent && kind == Call::kAny))
+            << "shortmsg.bak left as a second name of shortmsg.dat, "
+            << (persistent ? "from " : "only ") << MemorySystem::CallName(kind) << " #" << n << ": "
+            << failed;
         EXPECT_EQ(CheckFailedRun(path, old_board, new_board, fs_.Tree(), failed,
                                  persistent && kind == Call::kAny, code),
                   "")

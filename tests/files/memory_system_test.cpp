@@ -270,5 +270,63 @@ TEST_F(MemoryFiles, AReplacedFileKeepsOwnerAndMode) {
   EXPECT_EQ(fs_.ReadFile("VoteA.msg"), "new\r\n");
 }
 
+// Temporaries an interrupted run left: recognised by name and by a lock
+// nobody holds, removed by the next replacement in their directory; one a
+// writer is at work on, or a file that only looks alike, stays.
+TEST_F(MemoryFiles, StaleTemporariesGoAndTheirWritersAreLeftAlone) {
+  fs_.WriteFile("text/.laston.msg.sysopkit-AbC123", "left by a killed run");
+  fs_.WriteFile("text/.laston.msg.XyZ789", "someone else's");
+  fs_.WriteFile("text/.notes.sysopkit-12345", "not six characters");
+  fs_.WriteFile("text/laston.msg", "old");
+  EXPECT_TRUE(IsTemporaryName(".laston.msg.sysopkit-AbC123"));
+  EXPECT_FALSE(IsTemporaryName(".laston.msg.XyZ789"));
+  EXPECT_FALSE(IsTemporaryName(".notes.sysopkit-12345"));
+  EXPECT_FALSE(IsTemporaryName("laston.msg.sysopkit-AbC123"));  // not hidden
+  EXPECT_TRUE(IsStaleTemporary("text", ".laston.msg.sysopkit-AbC123"));
+  EXPECT_FALSE(IsStaleTemporary("TEXT", ".laston.msg.XyZ789"));
+
+  std::vector<std::string> notices;
+  static std::vector<std::string>* seen;
+  seen = &notices;
+  SetNotice([](std::string_view line) { seen->emplace_back(line); });
+  // A writer at work, its temporary locked: the stale one went when it
+  // began, its own stays.
+  TextWriter busy;
+  ASSERT_EQ(busy.Create("text/VoteA.msg"), kOk);
+  std::string busy_name;
+  for (const auto& [path, bytes] : fs_.Tree())
+    if (path.find(".VoteA.msg.sysopkit-") != std::string::npos) busy_name = path;
+  ASSERT_FALSE(busy_name.empty());
+  EXPECT_FALSE(IsStaleTemporary("text", busy_name.substr(busy_name.rfind('/') + 1)));
+
+  TextWriter w;
+  ASSERT_EQ(w.Create("text\\laston.msg"), kOk);
+  ASSERT_EQ(w.WriteLine("new"), kOk);
+  ASSERT_EQ(w.Close(), kOk);
+  SetNotice(nullptr);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("/.laston.msg.sysopkit-AbC123, left by an interrupted run"),
+            std::string::npos)
+      << notices[0];
+  auto tree = fs_.Tree();
+  EXPECT_FALSE(tree.count("text/.laston.msg.sysopkit-AbC123"));
+  EXPECT_TRUE(tree.count("text/.laston.msg.XyZ789"));
+  EXPECT_TRUE(tree.count("text/.notes.sysopkit-12345"));
+  EXPECT_TRUE(tree.count(busy_name));
+  EXPECT_EQ(tree.at("text/laston.msg"), "new\r\n");
+  ASSERT_EQ(busy.Close(), kOk);
+}
+
+// Any number of replacements may be under way at once; every way out
+// removes all their new files.
+TEST_F(MemoryFiles, EveryUnfinishedReplacementGoesOnTheWayOut) {
+  std::vector<TextWriter> writers(40);
+  for (std::size_t i = 0; i < writers.size(); ++i)
+    ASSERT_EQ(writers[i].Create("bulletin" + std::to_string(i) + ".msg"), kOk);
+  EXPECT_EQ(fs_.Tree().size(), writers.size());
+  RemoveTemporaries();
+  EXPECT_TRUE(fs_.Tree().empty());
+}
+
 }  // namespace
 }  // namespace files

@@ -94,7 +94,8 @@ const Fault kFaults[] = {
     {"CfgviewSaveIoError", hardening::Cfgview, "write", "/Config.tg>", 1, "EIO", 101,
      "Runtime error 101 at write config.tg.",
      "cannot write DIR/config.tg: disk write error (DOS error 101)", kUnchanged},
-    {"CfgviewSaveCloseIoError", hardening::Cfgview, "close", "/Config.tg>", 2, "EIO", 101,
+    // The second close is that of the probe for flock holders.
+    {"CfgviewSaveCloseIoError", hardening::Cfgview, "close", "/Config.tg>", 3, "EIO", 101,
      "Runtime error 101 at close config.tg.",
      "cannot close DIR/config.tg: disk write error (DOS error 101)", kAsClean},
     // SMPACK, one entry of three deleted.
@@ -116,12 +117,12 @@ const Fault kFaults[] = {
      [](const Files& before, const Files& clean) {
        return With(before, "shortmsg.new", WithoutNote(clean));
      }},
+    // The backup made as a second name is taken away again on the way out.
     {"SmpackReplaceRenameIoError", hardening::SmpackSomeDeleted, "rename", "\"shortmsg.new\"", 1,
      "EIO", 5, "Runtime error 5 at rename shortmsg.new to shortmsg.dat.",
      "cannot rename DIR/shortmsg.new to DIR/shortmsg.dat: access denied (DOS error 5)",
      [](const Files& before, const Files& clean) {
-       return With(With(before, "shortmsg.bak", before.at("shortmsg.dat")), "shortmsg.new",
-                   WithoutNote(clean));
+       return With(before, "shortmsg.new", WithoutNote(clean));
      }},
     {"SmpackDirectoryFlushIoError", hardening::SmpackSomeDeleted, "fsync", "/shortmsg.new>", 0,
      "EIO", 101, "Runtime error 101 at flush directory of shortmsg.dat.",

@@ -153,6 +153,7 @@ TEST(Nohup, HangupAtEveryFileCallOfAPackIsIgnored) {
                 "-e",       "inject=" + call + ":signal=SIGHUP:when=" + std::to_string(n),
                 job.program};
       o.env["ASAN_OPTIONS"] = "detect_leaks=0";
+      o.env["SYSOPKIT_PACK_BESIDE_WRITERS"] = "1";  // as in every traced run
       auto r = testsupport::RunProgram(nohup, o);
       EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(DirectoryContents(dir.path()), clean);
@@ -163,3 +164,47 @@ TEST(Nohup, HangupAtEveryFileCallOfAPackIsIgnored) {
 }
 
 }  // namespace
+
+// A bulletin write killed outright (SIGKILL: nothing runs on the way out) at
+// any file call may leave its hidden new file; the next run of a program
+// that writes there removes it, says so on standard error, and leaves only
+// the bulletins.
+TEST(KilledBulletinWrites, TheNextRunRemovesTheFileLeftBehind) {
+  std::string why;
+  if (hardening::Strace(&why).empty()) GTEST_SKIP() << why;
+  const Program* bulletins[] = {&kPrograms[0], &kPrograms[1]};
+  for (const Program* program : bulletins) {
+    SCOPED_TRACE(program->name);
+    const Job job = program->job();
+    TempDir clean_dir;
+    ASSERT_EQ(hardening::RunTraced(clean_dir, job, {"-f", "-o", "/dev/null"}).exit_code, 0);
+    const Files clean = DirectoryContents(clean_dir.path());
+    const auto ranges = hardening::InvocationsFrom(hardening::CleanTrace(job), program->data_file);
+    int left = 0;
+    for (const auto& [call, range] : ranges) {
+      for (int n = range.first; n <= range.second; ++n) {
+        SCOPED_TRACE("SIGKILL at " + call + " #" + std::to_string(n));
+        TempDir dir;
+        auto r =
+            hardening::RunTraced(dir, job,
+                                 {"-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                  "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(n)});
+        ASSERT_EQ(r.exit_code, 128 + SIGKILL);
+        const bool leftover = DirectoryContents(dir.path()).size() > job.files.size();
+        left += leftover;
+        testsupport::RunOptions o;
+        o.cwd = dir.path();
+        o.args = job.args;
+        auto again = testsupport::RunProgram(job.program, o);
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        EXPECT_EQ(DirectoryContents(dir.path()), clean);
+        if (leftover) {
+          EXPECT_NE(again.err.find(", left by an interrupted run"), std::string::npos) << again.err;
+        } else {
+          EXPECT_EQ(again.err, "");
+        }
+      }
+    }
+    EXPECT_GT(left, 0) << "no kill left a new file behind";
+  }
+}

@@ -53,6 +53,11 @@ testsupport::RunResult RunTraced(const TempDir& dir, const Job& job,
   o.args.insert(o.args.end(), job.args.begin(), job.args.end());
   // The leak checker of a sanitizer build needs ptrace itself.
   o.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  // The look through /proc for other writers before a pack makes a number
+  // of calls that depends on what else runs on the machine, so the calls of
+  // a traced run would not line up with those of the clean run: it is left
+  // out here (and tested on its own).
+  o.env["SYSOPKIT_PACK_BESIDE_WRITERS"] = "1";
   return testsupport::RunProgram(Strace(nullptr), o);
 }
 

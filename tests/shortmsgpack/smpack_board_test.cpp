@@ -167,6 +167,10 @@ TEST(SmpackHostileNames, StaleShortmsgNewIsRemovedOrStopsTheRunAsACreateWould) {
         continue;
       }
       EXPECT_EQ(r.exit_code, 0) << r.err;
+      // A file an earlier pack left is the pack's own kind: it says so.
+      EXPECT_EQ(r.err, kind == "writable file"
+                           ? "smpack: removed the shortmsg.new an earlier pack left\n"
+                           : "");
       EXPECT_FALSE(NameExists(b / "shortmsg.new"));
       EXPECT_FALSE(NameExists(b / "SHORTMSG.NEW"));
       ExpectOutsideUntouched(b);
@@ -474,6 +478,51 @@ TEST(SmpackOwner, PackedFileAndBackupKeepOwnerGroupAndMode) {
       EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A board on which a pack was killed between its backup and its rename:
+// shortmsg.bak is a second name of shortmsg.dat. The next pack removes that
+// name, says so on standard error, and packs as on a board without it.
+TEST(SmpackDoubleName, LeftByAKilledPackIsRepairedAndThePackGoesOn) {
+  for (const auto& recipients :
+       {std::vector<std::uint32_t>{1, 0, 2}, std::vector<std::uint32_t>{3, 4},
+        std::vector<std::uint32_t>{0, 0}}) {
+    const std::string data = DataFile(recipients);
+    SCOPED_TRACE(std::to_string(Removed(data)) + " of " + std::to_string(recipients.size()) +
+                 " deleted");
+    Board b;
+    WriteFile(b / "shortmsg.dat", data);
+    ASSERT_EQ(::link((b / "shortmsg.dat").c_str(), (b / "shortmsg.bak").c_str()), 0);
+    auto r = Smpack(b.dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "smpack: shortmsg.bak was a second name of shortmsg.dat, left by an interrupted "
+              "pack; removed that name (the messages are all in shortmsg.dat)\n");
+    Files want = {{"shortmsg.dat", data + Note(0)}};
+    if (Removed(data) > 0)
+      want = {{"shortmsg.dat", Packed(data) + Note(Removed(data))}, {"shortmsg.bak", data}};
+    EXPECT_EQ(DirectoryContents(b.dir), want);
+    struct stat st;
+    ASSERT_EQ(::stat((b / "shortmsg.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+  }
+}
+
+// A second name under another name (a backup moved aside while it was still
+// such a name) is not the pack's to remove: the data file with two names is
+// refused as before, and nothing changes.
+TEST(SmpackDoubleName, AnyOtherSecondNameStillStopsThePack) {
+  const std::string data = DataFile({1, 0, 2});
+  Board b;
+  WriteFile(b / "shortmsg.dat", data);
+  ASSERT_EQ(::link((b / "shortmsg.dat").c_str(), (b / "shortmsg.bak.old").c_str()), 0);
+  auto r = Smpack(b.dir);
+  EXPECT_EQ(r.exit_code, 5) << r.err;
+  EXPECT_EQ(DirectoryContents(b.dir), (Files{{"shortmsg.dat", data}, {"shortmsg.bak.old", data}}));
 }
 
 }  // namespace

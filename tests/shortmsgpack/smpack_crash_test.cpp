@@ -1,11 +1,15 @@
 // SMPACK under strace: killed at every file system call of a pack in turn,
-// or with each call failing once (EIO, ENOSPC), shortmsg.dat always exists,
+// stopped by a catchable signal there, or with each call failing once (EIO,
+// ENOSPC), shortmsg.dat always exists, no way out the run survives leaves
+// shortmsg.bak as a second name of it (and the next pack repairs the one a
+// SIGKILL leaves),
 // every live entry is on disk, and a run that did not finish left the old
 // data byte for byte. Also the order of flushes and renames that makes the
 // replacement survive a power cut, and the fallback where hard links fail.
 // Skipped when strace is missing or may not trace.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -66,6 +70,11 @@ testsupport::RunResult Traced(const std::string& strace, const TempDir& dir,
   o.args.push_back(SMPACK);
   // The leak checker of a sanitizer build needs ptrace itself.
   o.env["ASAN_OPTIONS"] = "detect_leaks=0";
+  // The look through /proc for other writers before a pack makes a number
+  // of calls that depends on what else runs on the machine, so the calls of
+  // a traced run would not line up with those of the clean run: it is left
+  // out here (and tested on its own).
+  o.env["SYSOPKIT_PACK_BESIDE_WRITERS"] = "1";
   return RunProgram(strace, o);
 }
 
@@ -125,6 +134,16 @@ bool HoldsEntry(const std::string& file, const std::string& entry) {
   for (std::size_t at = 0; at + kEntrySize <= file.size(); at += kEntrySize)
     if (file.compare(at, kEntrySize, entry) == 0) return true;
   return false;
+}
+
+// shortmsg.bak and shortmsg.dat are two names of one file: what a pack
+// stopped between its backup and its rename leaves unless it undoes it.
+bool DoubleName(const TempDir& dir) {
+  struct stat dat {
+  }, bak{};
+  return ::stat((dir / "shortmsg.dat").c_str(), &dat) == 0 &&
+         ::stat((dir / "shortmsg.bak").c_str(), &bak) == 0 && dat.st_dev == bak.st_dev &&
+         dat.st_ino == bak.st_ino;
 }
 
 struct Fixture {
@@ -207,13 +226,32 @@ TEST_P(SmpackFaults, KilledOrFailingAtAnyCallLosesNothing) {
         EXPECT_EQ(r.exit_code, 128 + SIGKILL) << "the run was not killed";
       }
       ExpectSurvived(dir, data, r.exit_code);
+      if (!kill) {
+        // Every way out the run survives takes the backup's second name away.
+        EXPECT_FALSE(DoubleName(dir)) << "exit " << r.exit_code;
+      } else if (DoubleName(dir)) {
+        // Killed outright: the next pack finds the second name, removes it
+        // with a notice and packs.
+        RunOptions o;
+        o.cwd = dir.path();
+        o.keys = "Y";
+        auto again = RunProgram(SMPACK, o);
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        EXPECT_NE(again.err.find("shortmsg.bak was a second name of shortmsg.dat"),
+                  std::string::npos)
+            << again.err;
+        EXPECT_FALSE(DoubleName(dir));
+        ExpectSurvived(dir, data, again.exit_code);
+      }
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCalls, SmpackFaults,
                          ::testing::Combine(::testing::ValuesIn(kFixtures),
-                                            ::testing::Values("signal=SIGKILL", "error=EIO",
+                                            ::testing::Values("signal=SIGKILL", "signal=SIGTERM",
+                                                              "signal=SIGHUP", "signal=SIGINT",
+                                                              "signal=SIGQUIT", "error=EIO",
                                                               "error=ENOSPC")),
                          [](const auto& test) {
                            std::string name = std::string(std::get<0>(test.param).name) + "_" +

@@ -1,6 +1,7 @@
 #include "tests/support/lockholder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@ LockHolder::LockHolder(const std::string& path, int command, off_t start, off_t 
     fl.l_start = start;
     fl.l_len = length;
     char b = 'r';
-    if (fd < 0 || ::fcntl(fd, command, &fl) != 0 || ::write(ready[1], &b, 1) != 1) ::_exit(1);
+    const bool locked =
+        fd >= 0 && (command == kFlock ? ::flock(fd, LOCK_EX) == 0 : ::fcntl(fd, command, &fl) == 0);
+    if (!locked || ::write(ready[1], &b, 1) != 1) ::_exit(1);
     ssize_t got = ::read(release[0], &b, 1);  // until the test closes its end
     ::_exit(got < 0 ? 1 : 0);
   }

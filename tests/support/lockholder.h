@@ -10,9 +10,12 @@ namespace testsupport {
 
 class LockHolder {
  public:
-  // `command` is F_SETLK (a classic record lock) or F_OFD_SETLK (an
-  // open-file-description lock); a `length` of 0 runs to any end. Returns
-  // once the lock is held, or the child failed to take it (see holding).
+  // `command` is F_SETLK (a classic record lock), F_OFD_SETLK (an
+  // open-file-description lock) or kFlock (flock(LOCK_EX) on the whole
+  // file, start and length unused); a `length` of 0 runs to any end.
+  // Returns once the lock is held, or the child failed to take it (see
+  // holding).
+  static constexpr int kFlock = -1;
   LockHolder(const std::string& path, int command, off_t start, off_t length);
   ~LockHolder();
   LockHolder(const LockHolder&) = delete;
