@@ -442,18 +442,19 @@ TEST(SysopkitEdits, ConfigSetWritesWhatCfgviewSaves) {
   }
 }
 
-// Runs `write_once(fd, round)` over and over in another process, on the file
-// opened for writing, for as long as `work` runs.
+// Runs `write_once(fd, round)` over and over in another process, for as
+// long as `work` runs; `fd` is the file held open for writing throughout,
+// or -1 when not `hold_open`.
 void WhileAnotherProcessWrites(const std::string& path,
                                const std::function<void(int fd, unsigned round)>& write_once,
-                               const std::function<void()>& work) {
+                               const std::function<void()>& work, bool hold_open = true) {
   int stop[2];
   ASSERT_EQ(::pipe(stop), 0);
   const pid_t writer = ::fork();
   if (writer == 0) {
     ::close(stop[1]);
     ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
-    const int fd = ::open(path.c_str(), O_RDWR);
+    const int fd = hold_open ? ::open(path.c_str(), O_RDWR) : -1;
     char c;
     for (unsigned round = 0; ::read(stop[0], &c, 1) != 0; ++round) write_once(fd, round);
     ::_exit(0);
@@ -898,6 +899,59 @@ TEST(SysopkitPack, LeavesTheFilesSmpackLeaves) {
       };
       EXPECT_EQ(plain(r.err, ours), plain(p.err, theirs));
     }
+  }
+}
+
+// A host appends entries as fast as it can, opening the file by name for
+// each as the host does, while `pack` runs: every entry it wrote is there
+// once, after the packed ones, with the one note among them. (Entries that
+// reach the old file in the moment of the replacement are carried over
+// after those the host has meanwhile written to the new one.)
+TEST(SysopkitPack, EveryEntryAppendedDuringThePackSurvives) {
+  std::string data;
+  for (std::uint32_t i = 0; i < 6000; ++i) data += Entry(i, i % 3 == 0 ? 0 : i + 1, "entry", 0, i);
+  std::string packed;
+  for (std::size_t at = 0; at < data.size(); at += 165)
+    if (data.compare(at, 4, std::string(4, '\0')) != 0) packed += data.substr(at, 165);
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    TempDir dir;
+    WriteFile(dir / "shortmsg.dat", data);
+    const std::string path = dir / "shortmsg.dat";
+    WhileAnotherProcessWrites(
+        path,
+        [&](int, unsigned round) {
+          const std::string entry = Entry(7, 100000 + round, "from the host", 0, round);
+          const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+          if (fd >= 0 && ::write(fd, entry.data(), entry.size()) != 165) ::_exit(1);
+          ::close(fd);
+        },
+        [&] {
+          RunResult r = Sysopkit(dir, {"pack"});
+          ASSERT_EQ(r.exit_code, 0) << r.err;
+        },
+        false);
+    const std::string dat = ReadFile(path);
+    ASSERT_EQ(dat.compare(0, packed.size(), packed), 0) << "packed entries changed";
+    ASSERT_EQ(dat.size() % 165, 0u);
+    std::vector<int> seen;
+    int notes = 0;
+    for (std::size_t at = packed.size(); at < dat.size(); at += 165) {
+      const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(dat[at + i]); };
+      const std::uint32_t to =
+          byte(0) | byte(1) << 8 | byte(2) << 16 | std::uint32_t{byte(3)} << 24;
+      if (to == 1) {
+        ++notes;
+        continue;
+      }
+      ASSERT_GE(to, 100000u) << "an entry nobody wrote at " << at;
+      if (seen.size() <= to - 100000) seen.resize(to - 100000 + 1);
+      ++seen[to - 100000];
+    }
+    EXPECT_EQ(notes, 1);
+    for (std::size_t n = 0; n < seen.size(); ++n)
+      EXPECT_EQ(seen[n], 1) << "host entry " << n << (seen[n] ? " twice" : " lost");
+    EXPECT_EQ(ReadFile(dir / "shortmsg.bak").compare(0, data.size(), data), 0);
   }
 }
 
