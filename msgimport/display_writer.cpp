@@ -25,13 +25,30 @@ using console::Cell;
 using console::kColumns;
 
 constexpr char kBackspace = 8;
+// The output is handed on in blocks of about this size.
+constexpr std::size_t kBlock = 1 << 16;
 constexpr std::string_view kMacroLetters = "CDEFMOPQRSTUV";
 
-bool IsLeader(std::uint8_t c) { return c == '`' || c == '|' || c == '~'; }
+constexpr bool IsLeader(std::uint8_t c) { return c == '`' || c == '|' || c == '~'; }
 
 // Glyphs the console acts on wherever they are written, and the end-of-file
 // byte, which ends the display where a code does not read it.
-bool NeverDrawn(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13 || c == 26; }
+constexpr bool NeverDrawn(std::uint8_t c) {
+  return c == 7 || c == 8 || c == 10 || c == 13 || c == 26;
+}
+
+// Glyphs written as they are, whatever surrounds them.
+struct PlainTable {
+  std::array<bool, 256> plain{};
+  constexpr PlainTable() {
+    for (int b = 0; b < 256; ++b) {
+      const auto c = static_cast<std::uint8_t>(b);
+      plain[static_cast<std::size_t>(b)] = !NeverDrawn(c) && !IsLeader(c);
+    }
+  }
+  constexpr bool operator[](std::uint8_t c) const { return plain[c]; }
+};
+constexpr PlainTable kPlain;
 
 bool IsUpperHex(std::uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
@@ -53,9 +70,15 @@ class RowWriter {
   RowWriter(std::string& out, long& substituted) : out_(out), substituted_(substituted) {}
 
   void Row(const Cell* row, int length) {
+    Open();
     for (int c = 0; c < length; ++c) {
       const Cell& cell = row[c];
       std::uint8_t glyph = cell.ch;
+      if (kPlain[glyph]) {
+        SetAttr(cell.attr);
+        Put(static_cast<char>(glyph));
+        continue;
+      }
       // The end-of-file glyph is drawn as the second byte after a leader
       // ("|", a backspace, 26), except in the last column, where the
       // backspace cannot reach back.
@@ -66,26 +89,39 @@ class RowWriter {
       }
       SetAttr(cell.attr);
       if (eof_here) {
-        out_ += '|';
-        out_ += kBackspace;
-        out_ += static_cast<char>(26);
+        Put('|');
+        Put(kBackspace);
+        Put(static_cast<char>(26));
         continue;
       }
-      out_ += static_cast<char>(glyph);
+      Put(static_cast<char>(glyph));
       if (!IsLeader(glyph)) continue;
       if (c + 2 < length && Raw(row[c + 1], cell.attr) && Raw(row[c + 2], cell.attr) &&
           !MakesCode(glyph, row[c + 1].ch, row[c + 2].ch)) {
-        out_ += static_cast<char>(row[c + 1].ch);
-        out_ += static_cast<char>(row[c + 2].ch);
+        Put(static_cast<char>(row[c + 1].ch));
+        Put(static_cast<char>(row[c + 2].ch));
         c += 2;
       } else {
-        out_ += kBackspace;
-        out_ += c == kColumns - 1 ? kBackspace : static_cast<char>(glyph);
+        Put(kBackspace);
+        Put(c == kColumns - 1 ? kBackspace : static_cast<char>(glyph));
       }
     }
+    Close();
   }
 
  private:
+  // The most a row, or a row's end, adds: a code, a leader, a backspace
+  // and the leader again for every cell.
+  static constexpr std::size_t kMostPerRow = kColumns * 6 + 8;
+  // Bytes go straight into the output, which is made room for a row at a
+  // time: a per-byte append would cost more than the rest of the import.
+  void Open() {
+    if (out_.size() < used_ + kMostPerRow) out_.resize(2 * out_.size() + kMostPerRow);
+    p_ = out_.data() + used_;
+  }
+  void Close() { used_ = static_cast<std::size_t>(p_ - out_.data()); }
+  void Put(char c) { *p_++ = c; }
+
   // Whether a cell can follow a leader as one of the two bytes it takes.
   static bool Raw(const Cell& cell, std::uint8_t attr) {
     return cell.attr == attr && cell.ch != 7 && cell.ch != 8 && cell.ch != 10 && cell.ch != 13;
@@ -93,9 +129,9 @@ class RowWriter {
   void SetAttr(std::uint8_t attr) {
     if (attr == current_) return;
     static constexpr char kHex[] = "0123456789ABCDEF";
-    out_ += '`';
-    out_ += kHex[attr >> 4];
-    out_ += kHex[attr & 15];
+    Put('`');
+    Put(kHex[attr >> 4]);
+    Put(kHex[attr & 15]);
     current_ = attr;
   }
 
@@ -105,22 +141,34 @@ class RowWriter {
   // ones whose blanks show nothing first: those of `next`, the next row's
   // first cell, when its blanks show nothing, else light grey on black.
   void EndRow(std::uint8_t next, bool ice) {
+    Open();
     if (!msgrender::IsBareBlank(Cell{' ', current_}, ice)) {
       SetAttr(msgrender::IsBareBlank(Cell{' ', next}, ice) ? next : console::kDefaultAttr);
     }
-    out_ += "\r\n";
+    Put('\r');
+    Put('\n');
+    Close();
   }
 
  private:
   std::string& out_;
   long& substituted_;
+  std::size_t used_ = 0;
+  char* p_ = nullptr;
   std::uint8_t current_ = console::kDefaultAttr;
+
+ public:
+  // The output, cut to the bytes written.
+  void Finish() { out_.resize(used_); }
+  std::size_t size() const { return used_; }
+  // Starts the output afresh, its room kept.
+  void Restart() { used_ = 0; }
 };
 
 }  // namespace
 
-std::string DisplayFile(const Grid& grid, bool ice, long* substituted) {
-  const int width = grid.width() < kColumns ? grid.width() : kColumns;
+bool WriteDisplayFile(const Grid& grid, bool ice, long* substituted, const Sink& sink) {
+  const int width = grid.stored();
   std::array<Cell, kColumns> row{};
   // Rows up to the last that shows anything.
   auto fill = [&](int r) {
@@ -131,9 +179,18 @@ std::string DisplayFile(const Grid& grid, bool ice, long* substituted) {
   };
   int last = grid.rows() - 1;
   while (last >= 0 && fill(last) == 0) --last;
+  // A last row of blanks in the colours that end a full row above it is
+  // the row that full row's wrap fills anyway: writing it would make one
+  // more.
+  if (last >= 1 && fill(last - 1) == kColumns) {
+    const std::uint8_t wrap_attr = row[kColumns - 1].attr;
+    fill(last);
+    bool filled = true;
+    for (const Cell& cell : row) filled = filled && cell == Cell{' ', wrap_attr};
+    if (filled) --last;
+  }
 
   std::string out;
-  out.reserve(static_cast<std::size_t>(last + 1) * 100);
   long count = 0;
   RowWriter writer(out, count);
   // A row that fills all 80 columns has wrapped to the next already, which
@@ -150,8 +207,23 @@ std::string DisplayFile(const Grid& grid, bool ice, long* substituted) {
       fill(r + 1);
       writer.EndRow(row[0].attr, ice);
     }
+    if (sink && writer.size() >= kBlock) {
+      writer.Finish();
+      if (!sink(out)) return false;
+      writer.Restart();
+    }
   }
+  writer.Finish();
   *substituted += count;
+  return !sink || out.empty() || sink(out);
+}
+
+std::string DisplayFile(const Grid& grid, bool ice, long* substituted) {
+  std::string out;
+  WriteDisplayFile(grid, ice, substituted, [&out](std::string_view block) {
+    out += block;
+    return true;
+  });
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "console/help.h"
@@ -132,38 +133,65 @@ int ReadInput(const std::string& name, files::File* file, std::string* bytes) {
     SayFailure("open", name, e);
     return e;
   }
+  // Read straight into the text, a little more room than the size so the
+  // end shows as a short read.
   std::int64_t size = 0;
-  if (file->Size(&size) == 0 && size > 0) bytes->reserve(static_cast<std::size_t>(size));
+  std::size_t room = 1 << 16;
+  if (file->Size(&size) == 0 && size > 0) room = static_cast<std::size_t>(size) + 1;
+  std::size_t used = 0;
   for (;;) {
+    if (bytes->size() < used + 1) bytes->resize(2 * used + room);
     std::size_t got = 0;
-    if (int e = file->ReadSome(buffer, sizeof buffer, &got); e != 0) {
+    if (int e = file->ReadSome(bytes->data() + used, bytes->size() - used, &got); e != 0) {
       SayFailure("read", name, e);
       return e;
     }
-    if (got == 0) return 0;
-    bytes->append(buffer, got);
+    used += got;
+    if (got == 0) {
+      bytes->resize(used);
+      return 0;
+    }
   }
 }
 
 // Writes the display file through a replacement of `path`; 0 or the DOS
 // error, said on standard error.
-int WriteDisplayFile(const std::string& path, std::string_view bytes) {
+int WriteToFile(const std::string& path, const Import& art, long* substituted) {
   files::Replacement replacement;
   files::File out;
   if (int e = replacement.Begin(path, &out); e != 0) {
     SayFailure("create", path, e);
     return e;
   }
-  if (int e = out.Write(bytes.data(), bytes.size()); e != 0) {
+  int e = 0;
+  WriteDisplayFile(art.grid, art.ice, substituted, [&](std::string_view block) {
+    e = out.Write(block.data(), block.size());
+    return e == 0;
+  });
+  if (e != 0) {
     replacement.Abandon(&out);
     SayFailure("write", path, e);
     return e;
   }
-  if (int e = replacement.Commit(&out); e != 0) {
+  if (e = replacement.Commit(&out); e != 0) {
     SayFailure("write", path, e);
     return e;
   }
   return 0;
+}
+
+// Writes the display file to standard output; 0 or the DOS error, said on
+// standard error.
+int WriteToStandardOutput(const Import& art, long* substituted) {
+  bool ok = true;
+  WriteDisplayFile(art.grid, art.ice, substituted, [&](std::string_view block) {
+    WriteAll(1, block, &ok);
+    return ok;
+  });
+  if (ok) return 0;
+  WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {},
+                                 files::kDiskWriteError));
+  return files::kDiskWriteError;
 }
 
 std::string ReportLine(std::string_view name, const Counts& c) {
@@ -254,10 +282,14 @@ bool ImportArt(std::string_view bytes, Source source, bool crop, bool ice, Impor
   }
   result->columns = columns;
   result->ice = ice || sauce.ice;
-  Grid grid(columns);
-  Interpret(bytes.substr(0, sauce.body_end), ReadOptions{source, result->ice}, &grid,
-            &result->counts);
-  result->display = DisplayFile(grid, result->ice, &result->counts.substituted);
+  result->grid = Grid(columns);
+  const std::string_view body = bytes.substr(0, sauce.body_end);
+  // Room for two rows a line feed, more than art that wraps a few rows
+  // needs: room that is not written costs no memory, and growing the grid
+  // would copy it.
+  const auto lines = std::count(body.begin(), body.end(), '\n');
+  result->grid.Reserve(static_cast<int>(std::min<std::ptrdiff_t>(2 * lines + 16, kMaxRows)));
+  Interpret(body, ReadOptions{source, result->ice}, &result->grid, &result->counts);
   return true;
 }
 
@@ -305,33 +337,32 @@ int Main(const std::vector<std::string>& args) {
       failed(kCannotImportExit);
       continue;
     }
-    const Counts& c = result.counts;
-    const bool inexact = c.substituted > 0 || c.mapped > 0 || c.skipped > 0;
-    if (inexact && (!options.quiet || options.strict)) {
-      Say(ReportLine(name, c) + (options.strict ? "; nothing written (--strict)" : ""));
-    }
-    if (inexact && options.strict) {
-      failed(kCannotImportExit);
-      continue;
-    }
-    if (out == "-") {
-      bool ok = false;
-      WriteAll(1, result.display, &ok);
-      if (!ok) {
-        WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {},
-                                       files::kDiskWriteError));
-        failed(files::kDiskWriteError);
+    Counts& c = result.counts;
+    auto inexact = [&c] { return c.substituted > 0 || c.mapped > 0 || c.skipped > 0; };
+    if (options.strict) {
+      // Nothing is written unless the whole picture comes over exactly.
+      WriteDisplayFile(result.grid, result.ice, &c.substituted, nullptr);
+      if (inexact()) {
+        Say(ReportLine(name, c) + "; nothing written (--strict)");
+        failed(kCannotImportExit);
+        continue;
       }
-      continue;
     }
-    if (input.is_open() && input.IsNamed(out)) {
+    if (out != "-" && input.is_open() && input.IsNamed(out)) {
       WriteAll(2, files::FailureText(kHelp.name,
                                      "cannot write " + files::PrintableName(files::FullPath(out)),
                                      "it is the input itself", files::kAccessDenied));
       failed(files::kAccessDenied);
       continue;
     }
-    if (int e = WriteDisplayFile(out, result.display); e != 0) failed(e);
+    c.substituted = 0;
+    const int e = out == "-" ? WriteToStandardOutput(result, &c.substituted)
+                             : WriteToFile(out, result, &c.substituted);
+    if (e != 0) {
+      failed(e);
+      continue;
+    }
+    if (inexact() && !options.quiet) Say(ReportLine(name, c));
   }
   return first_failure;
 }

@@ -30,8 +30,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 
 // What one input became.
 struct Import {
-  std::string display;  // the display file's bytes
-  Counts counts;
+  Grid grid{0};      // the art as drawn
+  Counts counts;     // what the reading skipped and mapped
   int columns = 80;  // the art's width
   bool ice = false;
 };

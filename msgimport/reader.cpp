@@ -123,20 +123,59 @@ std::uint32_t Palette256(int n) {
 class Interpreter {
  public:
   Interpreter(const ReadOptions& options, Grid* grid, Counts* counts)
-      : options_(options), grid_(*grid), counts_(*counts), width_(grid->width()) {}
+      : options_(options),
+        grid_(*grid),
+        counts_(*counts),
+        width_(grid->width()),
+        stored_(grid->stored()) {
+    // The bytes that are not simply drawn.
+    for (int c : {26, 10, 13, 9}) special_[static_cast<std::size_t>(c)] = true;
+    if (options.source != Source::kText) special_[27] = true;
+    if (options.source == Source::kPcboard) special_['@'] = true;
+    if (options.source == Source::kPipe) special_['|'] = true;
+  }
 
   void Run(std::string_view body);
 
  private:
   void Draw(std::uint8_t glyph) {
-    if (row_ >= 0 && column_ >= 0 && column_ < width_) {
-      if (row_ < kMaxRows) {
-        grid_.Set(column_, row_, Cell{glyph, attr_});
-      } else {
-        ++counts_.skipped;
+    if (static_cast<unsigned>(column_) < static_cast<unsigned>(stored_) && row_ >= 0) {
+      if (row_ != line_row_) {
+        if (row_ >= kMaxRows) {
+          ++counts_.skipped;
+          if (++column_ == width_) NextRow();
+          return;
+        }
+        line_ = grid_.RowForWrite(row_);
+        line_row_ = row_;
       }
+      line_[column_] = Cell{glyph, attr_};
     }
     if (++column_ == width_) NextRow();
+  }
+  // Draws the glyphs from `i` up to the next byte that is not simply drawn
+  // or the right edge, whichever comes first; gives the index after them.
+  std::size_t DrawRun(std::string_view body, std::size_t i) {
+    if (column_ < 0 || column_ >= stored_ || row_ < 0 || row_ >= kMaxRows) {
+      Draw(static_cast<std::uint8_t>(body[i]));
+      return i + 1;
+    }
+    if (row_ != line_row_) {
+      line_ = grid_.RowForWrite(row_);
+      line_row_ = row_;
+    }
+    const std::size_t end = i + static_cast<std::size_t>(stored_ - column_) < body.size()
+                                ? i + static_cast<std::size_t>(stored_ - column_)
+                                : body.size();
+    console::Cell* cell = line_ + column_;
+    std::size_t j = i;
+    while (j < end && !special_[static_cast<std::uint8_t>(body[j])]) {
+      *cell++ = Cell{static_cast<std::uint8_t>(body[j]), attr_};
+      ++j;
+    }
+    column_ += static_cast<int>(j - i);
+    if (column_ == width_) NextRow();
+    return j;
   }
   void NextRow() {
     column_ = 0;
@@ -157,6 +196,11 @@ class Interpreter {
   Grid& grid_;
   Counts& counts_;
   const int width_;
+  const int stored_;
+  std::array<bool, 256> special_{};
+  // The row being drawn on, while the grid has not grown or been cleared.
+  console::Cell* line_ = nullptr;
+  int line_row_ = -1;
   int row_ = 0, column_ = 0;
   int saved_row_ = 0, saved_column_ = 0;
   int foreground_ = 7, background_ = 0;
@@ -182,6 +226,10 @@ void Interpreter::Run(std::string_view body) {
   std::size_t i = 0;
   while (i < n) {
     const char c = body[i];
+    if (!special_[static_cast<std::uint8_t>(c)]) {
+      i = DrawRun(body, i);
+      continue;
+    }
     switch (c) {
       case 26:
         return;
@@ -299,6 +347,7 @@ void Interpreter::Execute(char final, std::string_view parameters) {
     case 'J':
       if (n == 2) {
         grid_.Clear();
+        line_row_ = -1;
         row_ = 0;
         column_ = 0;
       }
@@ -372,15 +421,27 @@ std::size_t Interpreter::ExtendedColour(const std::array<int, 32>& values, std::
 
 void Interpreter::Sgr(std::string_view parameters) {
   // Empty parameters are left out, so "ESC[m" and "ESC[;m" change nothing.
+  // Each value is its leading digits, as Number reads them.
   std::array<int, 32> values{};
   std::size_t count = 0;
-  std::size_t p = 0;
-  while (p < parameters.size() && count < values.size()) {
-    std::size_t end = parameters.find(';', p);
-    if (end == std::string_view::npos) end = parameters.size();
-    if (end > p) values[count++] = Number(parameters.substr(p, end - p));
-    p = end + 1;
+  int value = 0;
+  bool any = false, digits = true;
+  for (const char ch : parameters) {
+    if (ch == ';') {
+      if (any && count < values.size()) values[count++] = value;
+      value = 0;
+      any = false;
+      digits = true;
+    } else {
+      any = true;
+      if (digits && IsDigit(ch)) {
+        if (value < 10000000) value = value * 10 + (ch - '0');
+      } else {
+        digits = false;
+      }
+    }
   }
+  if (any && count < values.size()) values[count++] = value;
   const int ice_step = options_.ice ? 8 : 0;
   for (std::size_t i = 0; i < count; ++i) {
     const int v = values[i];

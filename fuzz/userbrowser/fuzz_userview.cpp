@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (records > 32767) return -1;
   const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("users.dat", data, size);
-  ub::UserFile = files::File();
-  ub::TotalUsers = ub::MaleUsers = ub::FemaleUsers = -1;
-  const int code = fuzzsupport::RunProgram(kKeys, [] { ub::Run(); });
+  // The program's state, fresh for each input.
+  static ub::UserViewState state;
+  state = ub::UserViewState{};
+  state.TotalUsers = state.MaleUsers = state.FemaleUsers = -1;
+  const int code = fuzzsupport::RunProgram(kKeys, [] { ub::Run(state); });
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view after = fuzzsupport::ViewFile("users.dat");
@@ -46,11 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(code == 0, "exit code %d", code);
   std::size_t male = 0;
   for (std::size_t at = ub::kSexOffset; at < size; at += ub::kUserRecSize) male += data[at] == 'M';
-  FUZZ_CHECK(ub::TotalUsers == static_cast<std::int16_t>(records), "TotalUsers %d", ub::TotalUsers);
-  FUZZ_CHECK(ub::MaleUsers == static_cast<std::int16_t>(male), "MaleUsers %d", ub::MaleUsers);
-  FUZZ_CHECK(ub::MaleUsers + ub::FemaleUsers == ub::TotalUsers, "counts do not add up");
-  FUZZ_CHECK(ub::CurrentRecord >= 0 && ub::CurrentRecord < ub::TotalUsers, "record %d",
-             ub::CurrentRecord);
+  FUZZ_CHECK(state.TotalUsers == static_cast<std::int16_t>(records), "TotalUsers %d",
+             state.TotalUsers);
+  FUZZ_CHECK(state.MaleUsers == static_cast<std::int16_t>(male), "MaleUsers %d", state.MaleUsers);
+  FUZZ_CHECK(state.MaleUsers + state.FemaleUsers == state.TotalUsers, "counts do not add up");
+  FUZZ_CHECK(state.CurrentRecord >= 0 && state.CurrentRecord < state.TotalUsers, "record %d",
+             state.CurrentRecord);
   // Kept from input to input, so the copy reuses its storage.
   static auto* expected_bytes = new std::string;
   std::string& expected = *expected_bytes;

@@ -23,7 +23,7 @@ std::vector<std::string> Dump(const Grid& grid) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (int r = 0; r < grid.rows(); ++r) {
     const console::Cell* row = grid.row(r);
-    int n = grid.width();
+    int n = grid.stored();
     while (n > 0 && row[n - 1] == console::Cell{}) --n;
     std::string text, attrs;
     for (int c = 0; c < n; ++c) {
@@ -163,6 +163,8 @@ TEST(MsgImportWriter, DisplayFilesShowTheGridCellForCell) {
        MakeGrid({{"ABC", {0x07, 0x1F, 0x1F}}, {"D", {0x1F}}}), "A`1FBC`07\r\n`1FD"},
       {"a line end in colours whose blanks show nothing, as the row it may add is filled in them",
        MakeGrid({{"A", {0x1F}}, {"B", {0x0E}}}), "`1FA`0E\r\nB"},
+      {"a last row of the blanks a full row's wrap fills is not written",
+       MakeGrid({{full, {0x1F}}, {std::string(80, ' '), {0x1F}}}), "`1F" + full},
       {"after a full row ending in a colour the next row is written whole",
        MakeGrid({{full, {0x1F}}, {"x", {0x07}}}), "`1F" + full + "`07x" + std::string(79, ' ')},
       {"trailing blanks on black dropped, blanks in colour kept",
@@ -195,6 +197,11 @@ TEST(MsgImportWriter, DisplayFilesShowTheGridCellForCell) {
   }
 }
 
+std::string Display(const msgimport::Import& art) {
+  long substituted = 0;
+  return msgimport::DisplayFile(art.grid, art.ice, &substituted);
+}
+
 TEST(MsgImportSauce, WidthIceAndCommentsComeFromTheRecordNeverFromTheText) {
   auto sauce = [](int columns, bool ice, int comments) {
     std::string r = "SAUCE00" + std::string(35 + 20 + 20, ' ') + "20270103" + std::string(4, '\0');
@@ -213,20 +220,20 @@ TEST(MsgImportSauce, WidthIceAndCommentsComeFromTheRecordNeverFromTheText) {
   const std::string comment = "COMNT" + std::string(64, 'c');
   ASSERT_TRUE(msgimport::ImportArt("ABCDE" + comment + sauce(3, true, 1), Source::kAnsi, false,
                                    false, &result, &error));
-  EXPECT_EQ(result.display, "ABC\r\nDE");
+  EXPECT_EQ(Display(result), "ABC\r\nDE");
   EXPECT_TRUE(result.ice);
   EXPECT_EQ(result.columns, 3);
 
   ASSERT_TRUE(msgimport::ImportArt("AB\x1A" + sauce(0, false, 0), Source::kAnsi, false, false,
                                    &result, &error));
-  EXPECT_EQ(result.display, "AB");
+  EXPECT_EQ(Display(result), "AB");
 
   EXPECT_FALSE(msgimport::ImportArt("AB" + sauce(132, false, 0), Source::kAnsi, false, false,
                                     &result, &error));
   EXPECT_NE(error.find("132 columns"), std::string::npos) << error;
   ASSERT_TRUE(msgimport::ImportArt(std::string(100, 'w') + "\nX" + sauce(100, false, 0),
                                    Source::kAnsi, true, false, &result, &error));
-  EXPECT_EQ(result.display, std::string(80, 'w') + "\r\nX");
+  EXPECT_EQ(Display(result), std::string(80, 'w') + "\r\nX");
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "msgimport/reader.h"
+#include "msgrender/formats.h"
 #include "tests/msgrender/render_support.h"
+#include "tests/support/seeds.h"
 
 namespace {
 
@@ -22,13 +26,46 @@ RunResult RunImport(const TempDir& dir, const std::vector<std::string>& args) {
   return testsupport::RunProgram(MSGIMPORT, o);
 }
 
-// The ANSI text before its end-of-file mark, without the line ends after
-// the last row that shows anything.
-std::string AnsiBody(const std::string& ansi) {
-  std::string body = ansi.substr(0, ansi.find('\x1A'));
-  while (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0)
-    body.resize(body.size() - 2);
-  return body;
+// The cells an ANSI rendering shows, as the importer reads them.
+msgimport::Grid Cells(const std::string& ansi) {
+  msgimport::Grid grid(80);
+  msgimport::Counts counts;
+  msgimport::Interpret(ansi.substr(0, ansi.find('\x1A')), {}, &grid, &counts);
+  return grid;
+}
+
+// The two renderings show the same cells, except that the second may end
+// with the row a full last row's wrap fills in that row's last colours
+// (which a display file cannot leave out). Blank rows at the end count as
+// not there.
+void ExpectSameCells(const std::string& name, const msgimport::Grid& a, const msgimport::Grid& b) {
+  auto shows = [](const msgimport::Grid& g, int r) {
+    for (int c = 0; c < 80; ++c) {
+      if (!msgrender::IsBareBlank(g.row(r)[c], false)) return true;
+    }
+    return false;
+  };
+  int rows_a = a.rows(), rows_b = b.rows();
+  while (rows_a > 0 && !shows(a, rows_a - 1)) --rows_a;
+  while (rows_b > 0 && !shows(b, rows_b - 1)) --rows_b;
+  if (rows_b == rows_a + 1 && rows_a > 0) {
+    const console::Cell fill{' ', a.row(rows_a - 1)[79].attr};
+    bool filled = true;
+    for (int c = 0; c < 80; ++c) filled = filled && b.row(rows_b - 1)[c] == fill;
+    if (filled) --rows_b;
+  }
+  ASSERT_EQ(rows_b, rows_a) << name;
+  int wrong = 0;
+  for (int r = 0; r < rows_a && wrong < 3; ++r) {
+    for (int c = 0; c < 80 && wrong < 3; ++c) {
+      const console::Cell& x = a.row(r)[c];
+      const console::Cell& y = b.row(r)[c];
+      if (x != y && !(msgrender::IsBareBlank(x, false) && msgrender::IsBareBlank(y, false))) {
+        ADD_FAILURE() << name << ": cell " << c + 1 << "," << r + 1 << " differs";
+        ++wrong;
+      }
+    }
+  }
 }
 
 struct Named {
@@ -69,6 +106,16 @@ TEST(MsgImportRoundTrip, RenderedDisplayFilesImportToTheSameCellsAndImportIsIdem
     testsupport::WriteFile(dir / name, n.text);
     names.push_back(name);
   }
+  // The display interpreter's fuzz seeds: a key script's number, then the
+  // file; each file once.
+  std::set<std::string> seen;
+  for (const std::string& seed : testsupport::FuzzSeeds()) {
+    if (seed.empty() || !seen.insert(seed.substr(1)).second) continue;
+    const std::string name = "seed" + std::to_string(seen.size()) + ".msg";
+    testsupport::WriteFile(dir / name, seed.substr(1));
+    names.push_back(name);
+  }
+  ASSERT_GT(seen.size(), 5u);
   for (const std::string& name : names) {
     RunResult first = rendertest::RunRender(dir, {"--format=ansi", "-o", "first.ans", name});
     ASSERT_EQ(first.exit_code, 0) << name << first.err;
@@ -78,9 +125,8 @@ TEST(MsgImportRoundTrip, RenderedDisplayFilesImportToTheSameCellsAndImportIsIdem
     RunResult second =
         rendertest::RunRender(dir, {"--format=ansi", "-o", "second.ans", "imported.msg"});
     ASSERT_EQ(second.exit_code, 0) << name << second.err;
-    EXPECT_EQ(AnsiBody(testsupport::ReadFile(dir / "second.ans")),
-              AnsiBody(testsupport::ReadFile(dir / "first.ans")))
-        << name;
+    ExpectSameCells(name, Cells(testsupport::ReadFile(dir / "first.ans")),
+                    Cells(testsupport::ReadFile(dir / "second.ans")));
     RunResult again = RunImport(dir, {"-o", "again.msg", "second.ans"});
     ASSERT_EQ(again.exit_code, 0) << name << again.err;
     EXPECT_EQ(testsupport::ReadFile(dir / "again.msg"), testsupport::ReadFile(dir / "imported.msg"))

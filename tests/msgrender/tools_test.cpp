@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -228,10 +229,12 @@ TEST(MsgRenderHtml, FitsAPhoneAndRowsOfBlocksJoinAtTwoZoomLevels) {
   if (rendertest::FindTool("chromium").empty()) GTEST_SKIP() << "chromium is not installed";
   if (!rendertest::CanDecodePng()) GTEST_SKIP() << "built without a PNG decoder";
   TempDir dir;
-  // Ten rows of white full blocks on blue, then one of light red ones.
+  // Ten rows of white full blocks on blue, one of light red ones, one of
+  // upper half blocks.
   std::string blocks;
   for (int r = 0; r < 10; ++r) blocks += "`1F" + std::string(79, '\xDB') + "\r\n";
-  blocks += "`1C" + std::string(79, '\xDB') + "\r\n`07end";
+  blocks += "`1C" + std::string(79, '\xDB') + "\r\n";
+  blocks += "`1E" + std::string(79, '\xDF') + "\r\n`07end";  // upper halves, yellow on blue
   testsupport::WriteFile(dir / "blocks.msg", blocks);
   ASSERT_EQ(RunRender(dir, {"-o", "page.html", "blocks"}).exit_code, 0);
   const std::string page = testsupport::ReadFile(dir / "page.html");
@@ -287,6 +290,13 @@ TEST(MsgRenderHtml, FitsAPhoneAndRowsOfBlocksJoinAtTwoZoomLevels) {
         ASSERT_GT(red, 3) << name << ", x " << x << ": the red row does not follow the white ones"
                           << " at once (pixel " << std::hex << shot.Pixel(x, white) << ")";
         EXPECT_EQ(white, 10 * red) << name << ", x " << x << ": a gap between rows";
+        // The upper half block: yellow for half the row, then blue.
+        const int half = y;
+        while (y < shot.height && near(shot.Pixel(x, y), 0xFFFF55)) ++y;
+        const int yellow = y - half;
+        while (y < shot.height && near(shot.Pixel(x, y), 0x0000AA)) ++y;
+        EXPECT_LE(std::abs(2 * yellow - red), 1) << name << ", x " << x;
+        EXPECT_LE(std::abs(2 * (y - half - yellow) - red), 1) << name << ", x " << x;
       }
     }
   }
