@@ -17,8 +17,7 @@ namespace {
 
 // --- lastcaller ----------------------------------------------------------------
 
-void ShowLastCaller(Format format) {
-  using lastcaller::LastCaller;
+void ShowLastCaller(const lastcaller::LastOnRec& LastCaller, Format format) {
   const std::int32_t seconds = lastcaller::CallSeconds(LastCaller);
   if (format == Format::kJson) {
     std::string& out = Out::Buffer();
@@ -55,20 +54,20 @@ int Answers(const VoteRec& rec) {
 }
 
 template <class Each>
-void ForEachQuestion(Each&& each) {
+void ForEachQuestion(const votebulletins::VoteBulletinsState& votes, Each&& each) {
   for (int slot = 1; slot <= votebulletins::kSlots; ++slot) {
-    const VoteRec& rec = votebulletins::VoteTable[static_cast<std::size_t>(slot - 1)];
+    const VoteRec& rec = votes.VoteTable[static_cast<std::size_t>(slot - 1)];
     if (votebulletins::InUse(rec)) each(slot, rec);
   }
 }
 
-void ShowVotes(Format format) {
+void ShowVotes(const votebulletins::VoteBulletinsState& votes, Format format) {
   using namespace votebulletins;
   if (format == Format::kJson) {
     std::string& out = Out::Buffer();
     out.append("{\"questions\":[");
     bool first = true;
-    ForEachQuestion([&](int slot, const VoteRec& rec) {
+    ForEachQuestion(votes, [&](int slot, const VoteRec& rec) {
       out.append(first ? "\n{" : ",\n{");
       first = false;
       AppendJsonNumberMember(out, "slot", slot, true);
@@ -93,7 +92,7 @@ void ShowVotes(Format format) {
   }
   if (format == Format::kCsv) {
     PutCsvRow({"slot", "letter", "question", "voters", "answer", "text", "votes"});
-    ForEachQuestion([](int slot, const VoteRec& rec) {
+    ForEachQuestion(votes, [](int slot, const VoteRec& rec) {
       const std::vector<std::string> head = {std::to_string(slot), std::string(1, SlotLetter(slot)),
                                              Utf8(Question(rec)), std::to_string(Voters(rec))};
       if (Answers(rec) == 0) {
@@ -111,7 +110,7 @@ void ShowVotes(Format format) {
     return;
   }
   bool first = true;
-  ForEachQuestion([&](int slot, const VoteRec& rec) {
+  ForEachQuestion(votes, [&](int slot, const VoteRec& rec) {
     if (!first) Out::Line();
     first = false;
     Out::Line(Bold(std::string(1, SlotLetter(slot)) + ". " + Utf8(Question(rec))) + "  (" +
@@ -226,8 +225,9 @@ int LastCaller(Words words) {
   if (!TakeFormat(words, true, false, &format, &exit_code)) return exit_code;
   if (!NoOptionsLeft(words, &exit_code)) return exit_code;
   if (!words.empty()) return UsageError("lastcaller takes no arguments");
-  lastcaller::ReadLastCaller();
-  ShowLastCaller(format);
+  lastcaller::LastCallerState last;
+  lastcaller::ReadLastCaller(last);
+  ShowLastCaller(last.LastCaller, format);
   return 0;
 }
 
@@ -237,8 +237,9 @@ int Votes(Words words) {
   if (!TakeFormat(words, true, true, &format, &exit_code)) return exit_code;
   if (!NoOptionsLeft(words, &exit_code)) return exit_code;
   if (!words.empty()) return UsageError("votes takes no arguments");
-  votebulletins::LoadVotes();
-  ShowVotes(format);
+  votebulletins::VoteBulletinsState votes;
+  votebulletins::LoadVotes(votes);
+  ShowVotes(votes, format);
   return 0;
 }
 

@@ -20,12 +20,23 @@ inline std::size_t FindFirstOf(const std::uint8_t* p, std::size_t n,
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     using Block = std::uint8_t __attribute__((vector_size(16)));
-    for (; i + 16 <= n; i += 16) {
+    const auto hits = [&](std::size_t at) {
       Block block;
-      std::memcpy(&block, p + i, sizeof block);
-      // Comparing with a byte compares every lane with it.
+      std::memcpy(&block, p + at, sizeof block);
       auto hit = block == targets[0];
       for (std::size_t t = 1; t < K; ++t) hit |= block == targets[t];
+      return hit;
+    };
+    // Four blocks a test while nothing is found: one branch per 64 bytes.
+    for (; i + 64 <= n; i += 64) {
+      const auto any = hits(i) | hits(i + 16) | hits(i + 32) | hits(i + 48);
+      std::uint64_t halves[2];
+      std::memcpy(halves, &any, sizeof halves);
+      if ((halves[0] | halves[1]) != 0) break;
+    }
+    for (; i + 16 <= n; i += 16) {
+      // Comparing with a byte compares every lane with it.
+      const auto hit = hits(i);
       std::uint64_t halves[2];
       std::memcpy(halves, &hit, sizeof halves);
       if (halves[0] != 0) return i + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);

@@ -46,7 +46,9 @@ class HeadlessBackend final : public Backend {
 
   Wait Start(Screen& screen, KeyQueue& keys) override {
     const Settings& s = GetSettings();
-    // The start-up attribute is that of the cell under the cursor, blink cleared.
+    // No screen to look at: the start-up attribute is SYSOPKIT_ATTR's, blink
+    // cleared as a terminal's cell under the cursor would be; unset, the
+    // model's own default stays.
     if (s.start_attr >= 0) screen.set_attr(static_cast<std::uint8_t>(s.start_attr & 0x7F));
     script_ = Parse(keys_);
     if (!script_->error.empty()) {

@@ -85,7 +85,18 @@ void Screen::Write(std::string_view text) {
 
 void Screen::Write(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
+  // Stretches shorter than a screenful cannot scroll it all away; a stretch
+  // looked at once is not looked at again.
+  const std::size_t skip_from = static_cast<std::size_t>(rows_) * kColumns;
+  std::size_t looked_to = 0;
   while (i < n) {
+    if (!grows_ && i >= looked_to && n - i >= skip_from) {
+      std::size_t stretch = 0;
+      const std::size_t skipped = SkipScrolledOff(bytes + i, n - i, &stretch);
+      looked_to = i + stretch;
+      i += skipped;
+      if (i == n) break;
+    }
     std::uint8_t c = bytes[i];
     if (IsControl(c)) {
       Control(c);
@@ -104,6 +115,116 @@ void Screen::Write(const std::uint8_t* bytes, std::size_t n) {
     i += written;
     if (column_ > kColumns) Wrap();
   }
+}
+
+namespace {
+
+// The length of the stretch of glyphs and line feeds at p (up to the first
+// other control byte, or n), and in `*feeds` how many line feeds it holds.
+// Sixty-four bytes at a time while no other control byte is among them,
+// line feeds counted in the lanes of a vector; the rest a byte at a time.
+std::size_t GlyphsAndLineFeeds(const std::uint8_t* p, std::size_t n, std::size_t* feeds) {
+  std::size_t i = 0, count = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    using Block = std::uint8_t __attribute__((vector_size(16)));
+    const auto lanes_sum = [](Block lanes) {
+      std::uint64_t half[2];
+      std::memcpy(half, &lanes, sizeof half);
+      std::uint64_t sum = 0;
+      for (std::uint64_t h : half) {
+        h = (h & 0x00FF00FF00FF00FFu) + ((h >> 8) & 0x00FF00FF00FF00FFu);
+        sum += (h * 0x0001000100010001u) >> 48;
+      }
+      return static_cast<std::size_t>(sum);
+    };
+    // Four blocks a step, one test for all of them; each lane takes at most
+    // four a step, so the lanes are added up every 63 steps.
+    Block in_lanes{};
+    int steps = 0;
+    for (; i + 64 <= n; i += 64) {
+      Block block[4];
+      std::memcpy(block, p + i, sizeof block);
+      auto stop = (block[0] == 7) | (block[0] == 8) | (block[0] == 13);
+      for (int b = 1; b < 4; ++b) stop |= (block[b] == 7) | (block[b] == 8) | (block[b] == 13);
+      std::uint64_t any[2];
+      std::memcpy(any, &stop, sizeof any);
+      if ((any[0] | any[1]) != 0) break;
+      for (const Block& b : block) in_lanes += static_cast<Block>(b == 10) & 1;
+      if (++steps == 63) {
+        count += lanes_sum(in_lanes);
+        in_lanes = Block{};
+        steps = 0;
+      }
+    }
+    count += lanes_sum(in_lanes);
+  }
+  for (; i < n; ++i) {
+    const std::uint8_t c = p[i];
+    if (c == 7 || c == 8 || c == 13) break;
+    count += c == 10;
+  }
+  *feeds = count;
+  return i;
+}
+
+}  // namespace
+
+std::size_t Screen::SkipScrolledOff(const std::uint8_t* bytes, std::size_t n,
+                                    std::size_t* stretch) {
+  // In a stretch of glyphs and line feeds the cursor's column moves with the
+  // glyphs alone: it wraps each time their count from the start, added to
+  // the column the stretch starts at, passes a multiple of 80. So the
+  // cursor's line advances (each line feed, each wrap) follow from two
+  // counts, and the rows still on the screen at the end are found by
+  // walking back from the end over those rows only. When the stretch
+  // scrolls rows_ times or more, each of those rows was scrolled in blank in
+  // the current attribute: the screen is blanked, the scrolls are counted,
+  // and the writing goes on where the first of those rows began.
+  std::size_t feeds = 0;
+  const std::size_t end = GlyphsAndLineFeeds(bytes, n, &feeds);
+  *stretch = end;
+  const auto column0 = static_cast<std::size_t>(column_ - 1);  // 0-79
+  std::size_t glyphs = end - feeds;
+  const std::size_t advances = feeds + (column0 + glyphs) / kColumns;
+  const auto ring = static_cast<std::size_t>(rows_);
+  const std::size_t below = static_cast<std::size_t>(rows_ - row_);
+  if (advances < below + ring) return 0;
+  const std::size_t scrolls = advances - below;
+  // Back from the end to the advance that began the first row still on the
+  // screen: the rows_-th advance from the end. `glyphs` counts the glyphs
+  // before byte p.
+  std::size_t p = end, counted = 0;
+  std::size_t at = 0, column = 1;
+  for (; p > 0; --p) {
+    if (bytes[p - 1] == 10) {
+      if (++counted == ring) {
+        at = p;
+        column = (column0 + glyphs) % kColumns + 1;
+        break;
+      }
+    } else {
+      if ((column0 + glyphs) % kColumns == 0 && ++counted == ring) {
+        at = p;
+        column = 1;
+        break;
+      }
+      --glyphs;
+    }
+  }
+  FillScreen(cells_.data(), static_cast<std::size_t>(rows_) * kColumns, Cell{' ', attr_});
+  std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{1});
+  std::fill(row_dirty_.begin(), row_dirty_.end(), std::uint8_t{1});
+  any_dirty_ = true;
+  rows_used_ = rows_;
+  pending_scrolls_ += static_cast<int>(scrolls);
+  // The ring of rows stands where the scrolls would leave it; the rows_ - 1
+  // advances still to come bring the cursor from row 1 to the last row with
+  // no scroll, so each row ends where the scrolls would have put it.
+  top_ = static_cast<int>((static_cast<std::size_t>(top_) + scrolls) % ring);
+  row_ = 1;
+  column_ = static_cast<int>(column);
+  SyncRow();
+  return at;
 }
 
 void Screen::Wrap() {
@@ -231,12 +352,6 @@ void Screen::TakeDamage() {
   std::fill(row_dirty_.begin(), row_dirty_.end(), std::uint8_t{0});
   any_dirty_ = false;
   pending_scrolls_ = 0;
-}
-
-void Screen::MarkAllDirty() {
-  std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{1});
-  std::fill(row_dirty_.begin(), row_dirty_.end(), std::uint8_t{1});
-  any_dirty_ = true;
 }
 
 std::string Screen::DumpText() const {

@@ -50,7 +50,10 @@ class Screen {
     if (++column_ > kColumns) Wrap();
   }
   void Write(std::string_view text);
-  // The same as writing each byte in turn, a row's stretch of glyphs at a time.
+  // The same as writing each byte in turn, a row's stretch of glyphs at a
+  // time. On a fixed screen, a long stretch of glyphs and line feeds that
+  // scrolls the whole screen away is walked without drawing what scrolls
+  // off: only the rows still on the screen at its end are written.
   void Write(const std::uint8_t* bytes, std::size_t n);
 
   // Whether Write treats the byte as a control rather than a glyph.
@@ -102,8 +105,6 @@ class Screen {
   bool any_dirty() const { return any_dirty_; }
   int pending_scrolls() const { return pending_scrolls_; }
   void TakeDamage();
-  // Marks every cell dirty, e.g. after a resize.
-  void MarkAllDirty();
 
   // Bells rung since start; a renderer rings the terminal for each new one.
   std::uint64_t bells() const { return bells_; }
@@ -128,6 +129,12 @@ class Screen {
     return Physical(row) * kColumns + static_cast<std::size_t>(column - 1);
   }
   void Control(std::uint8_t c);
+  // For Write: how many of the n bytes at `bytes`, glyphs and line feeds
+  // only, can go without being drawn because the screen scrolls them away
+  // before the stretch ends; the screen is left as writing them would leave
+  // it. `*stretch` receives the stretch's length (where the first other
+  // control byte stands, or n).
+  std::size_t SkipScrolledOff(const std::uint8_t* bytes, std::size_t n, std::size_t* stretch);
   void Wrap();
   void LineFeed();
   void ScrollUp();

@@ -233,12 +233,6 @@ int File::Seek(std::int64_t position) {
   return kOk;
 }
 
-int File::Position(std::int64_t* position) const {
-  if (fd_ < 0) return kInvalidHandle;
-  *position = position_;
-  return kOk;
-}
-
 int File::Size(std::int64_t* size) const {
   if (fd_ < 0) return kInvalidHandle;
   FileStatus st;

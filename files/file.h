@@ -60,7 +60,6 @@ class File {
   // Writes all n bytes at the file position; anything less gives 101.
   int Write(const void* buffer, std::size_t n);
   int Seek(std::int64_t position);
-  int Position(std::int64_t* position) const;
   int Size(std::int64_t* size) const;
   // Record access: record n of `size` bytes starts at byte n * size.
   int ReadRecord(std::int64_t n, void* buffer, std::size_t size);

@@ -102,10 +102,12 @@ int File::WaitForOtherWriters(std::vector<Writer>* writers, bool (*ignored)(cons
 
 int File::Unlock(std::int64_t start, std::int64_t length) {
   if (fd_ < 0) return kInvalidHandle;
-  if (Sys().SetLock(fd_, true, F_UNLCK, start, length) == 0 ||
-      Sys().SetLock(fd_, false, F_UNLCK, start, length) == 0)
-    return kOk;
-  return kOk;  // nothing was locked where locks are not supported
+  // The lock was taken as an open-file lock, or as a classic one where the
+  // kernel has none; where neither kind is supported nothing was locked. An
+  // unlock never fails.
+  if (Sys().SetLock(fd_, true, F_UNLCK, start, length) != 0)
+    Sys().SetLock(fd_, false, F_UNLCK, start, length);
+  return kOk;
 }
 
 bool File::LockedElsewhere(std::int64_t start, std::int64_t length, long* holder) const {

@@ -1,5 +1,6 @@
-// The file layer's calls passed straight to POSIX, one system call each
-// (two for ClearNonBlocking), errno returned as it is.
+// The file layer's calls passed straight to POSIX, errno returned as it is:
+// one system call each, but two for ClearNonBlocking, SetAppend and
+// CreationMask, and a directory's open, reads and close for ListDirectory.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>

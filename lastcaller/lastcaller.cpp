@@ -9,10 +9,6 @@
 
 namespace lastcaller {
 
-std::string BulletinName;
-LastOnRec LastCaller{};
-datetime::DateTimeRec CallTime;
-
 namespace {
 
 constexpr std::size_t kMaxText = 255;
@@ -43,7 +39,7 @@ std::string DateLine(const datetime::DateTimeRec& dt) {
   return line;
 }
 
-void GetBulletinName() {
+void GetBulletinName(LastCallerState& s) {
   if (console::ParamCount() == 0) {
     console::ClearScreen();
     console::MoveTo(10, 12);
@@ -60,19 +56,20 @@ void GetBulletinName() {
     console::WriteLine("*** Execution of program aborted ***");
     console::Exit(0);
   }
-  BulletinName = console::ParamStr(1).substr(0, kMaxText);
+  s.BulletinName = console::ParamStr(1).substr(0, kMaxText);
 }
 
-void ReadLastCaller() {
+void ReadLastCaller(LastCallerState& s) {
   files::File file;
   console::Check(file.OpenReadWrite(kLastCallerFile), "open", kLastCallerFile);
-  console::Check(file.ReadRecord(0, LastCaller.data(), LastCaller.size()), "read", kLastCallerFile);
+  console::Check(file.ReadRecord(0, s.LastCaller.data(), s.LastCaller.size()), "read",
+                 kLastCallerFile);
   console::Check(file.Close(), "close", kLastCallerFile);
 }
 
-void WriteBulletin() {
-  const std::string name = BulletinName + ".msg";
-  datetime::SecondsToDateTime(CallSeconds(LastCaller), CallTime);
+void WriteBulletin(LastCallerState& s) {
+  const std::string name = s.BulletinName + ".msg";
+  datetime::SecondsToDateTime(CallSeconds(s.LastCaller), s.CallTime);
 
   files::TextWriter out;
   console::Check(out.Create(name), "create", name);
@@ -81,27 +78,27 @@ void WriteBulletin() {
   };
   line(std::string(kRule));
   line("`0F           Telegard's Last Caller      ");
-  line("`0D The last caller was : `0F" + std::string(UserName(LastCaller)));
-  line("`0E Caller #: `0F" + std::to_string(CallerNumber(LastCaller)) + "`0E Real Name : `0D" +
-       std::string(RealName(LastCaller)));
-  line("`0C From: " + std::string(Location(LastCaller)));
+  line("`0D The last caller was : `0F" + std::string(UserName(s.LastCaller)));
+  line("`0E Caller #: `0F" + std::to_string(CallerNumber(s.LastCaller)) + "`0E Real Name : `0D" +
+       std::string(RealName(s.LastCaller)));
+  line("`0C From: " + std::string(Location(s.LastCaller)));
   line("`0F");
-  line("`0B" + DateLine(CallTime));
+  line("`0B" + DateLine(s.CallTime));
   line(std::string(kRule));
   console::Check(out.Flush(), "write", name);
   console::Check(out.Close(), "close", name);
 }
 
-void ShowClosingMessage() {
-  console::WriteLine(BulletinName + ".msg has been created! Move it to your \\text directory");
+void ShowClosingMessage(const LastCallerState& s) {
+  console::WriteLine(s.BulletinName + ".msg has been created! Move it to your \\text directory");
   console::WriteLine("to view online as a command or use a utilitiy like Msgshow.exe to view it.");
 }
 
-void Run() {
-  GetBulletinName();
-  ReadLastCaller();
-  WriteBulletin();
-  ShowClosingMessage();
+void Run(LastCallerState& s) {
+  GetBulletinName(s);
+  ReadLastCaller(s);
+  WriteBulletin(s);
+  ShowClosingMessage(s);
 }
 
 }  // namespace lastcaller

@@ -53,10 +53,12 @@ using LastOnRec = std::array<std::uint8_t, kLastOnRecSize>;
 
 inline constexpr std::string_view kLastCallerFile = "Laston.dat";
 
-// Program state for the one run.
-extern std::string BulletinName;  // base name from the command line, up to 255 characters
-extern LastOnRec LastCaller;
-extern datetime::DateTimeRec CallTime;
+// CALLBUL's state for the one run, which each step receives.
+struct LastCallerState {
+  std::string BulletinName;  // base name from the command line, up to 255 characters
+  LastOnRec LastCaller{};
+  datetime::DateTimeRec CallTime{};
+};
 
 // The record's fields. A text has as many characters as its length byte
 // says, the later ones from the bytes after its field, cut at the record's
@@ -72,13 +74,13 @@ std::string DateLine(const datetime::DateTimeRec& dt);
 
 // Takes the base name from the first parameter; without one, shows the
 // usage screen and ends with exit code 0.
-void GetBulletinName();
+void GetBulletinName(LastCallerState& s);
 // Reads the first record of Laston.dat into LastCaller.
-void ReadLastCaller();
+void ReadLastCaller(LastCallerState& s);
 // Writes BulletinName + ".msg".
-void WriteBulletin();
-void ShowClosingMessage();
+void WriteBulletin(LastCallerState& s);
+void ShowClosingMessage(const LastCallerState& s);
 // The whole run, from the command line to the closing message.
-void Run();
+void Run(LastCallerState& s);
 
 }  // namespace lastcaller

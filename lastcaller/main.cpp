@@ -31,6 +31,7 @@ constexpr console::ProgramHelp kHelp{
 int main(int argc, char** argv) {
   if (const auto code = console::StartProgram(argc, argv, kHelp, console::KeyUse::kNoKeys))
     return *code;
-  lastcaller::Run();
+  lastcaller::LastCallerState state;
+  lastcaller::Run(state);
   console::Exit(0);
 }

@@ -354,6 +354,8 @@ void SettleFiles(PackState& s) {
     KeepBackup(s);
     console::WriteLine("Renaming temporary file to shortmsg.dat");
     MovePackedIntoPlace(s);
+    // The packer's screen shows this line; the rename above has already
+    // taken the temporary file away, so nothing is left to erase.
     console::WriteLine("Erasing temporary file");
   }
   if (s.RemovedEntries == 0) console::Check(files::Erase(kPackedFile), "erase", kPackedFile);

@@ -119,8 +119,11 @@ void AbortDisplay() {
 // first kind and is followed, byte for byte, by none of the second.
 constexpr std::array<std::uint8_t, 4> kStopsRun = {kBackquote, kPipe, kTilde, 26};
 constexpr std::array<std::uint8_t, 5> kStopsPagedRun = {kBackquote, kPipe, kTilde, 13, 26};
-// A run is written as one; keys are looked for before and after it.
-constexpr std::size_t kLongestRun = 4096;
+// A run is written as one; keys are looked for before and after it. As long
+// as the reader's buffer, so a screenful that a run scrolls away is never
+// drawn (the screen model skips it), and a key is still seen within
+// microseconds.
+constexpr std::size_t kLongestRun = 64 * 1024;
 
 // How many of the buffered bytes the loop below would simply write, one
 // pass each, with no line end counted: each is plain, and the byte after

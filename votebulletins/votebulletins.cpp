@@ -14,8 +14,6 @@
 
 namespace votebulletins {
 
-std::array<VoteRec, kSlots> VoteTable{};
-
 namespace {
 
 std::size_t AnswerSlot(int j) {
@@ -39,7 +37,7 @@ std::string BulletinFileName(int slot) {
   return "Vote" + std::string(1, static_cast<char>('A' + slot - 1)) + ".msg";
 }
 
-void LoadVotes() {
+void LoadVotes(VoteBulletinsState& s) {
   console::ClearScreen();
   files::File file;
   console::Check(file.OpenReadWrite(kVotingFile), "open", kVotingFile);
@@ -52,13 +50,13 @@ void LoadVotes() {
     ++k;
     console::Check(file.Read(record.data(), record.size()), "read", kVotingFile);
     position += static_cast<std::int64_t>(kVoteRecSize);
-    if (k <= kSlots) VoteTable[static_cast<std::size_t>(k - 1)] = record;
+    if (k <= kSlots) s.VoteTable[static_cast<std::size_t>(k - 1)] = record;
   }
   console::Check(file.Close(), "close", kVotingFile);
 }
 
-void WriteBulletin(int slot) {
-  const VoteRec& rec = VoteTable[static_cast<std::size_t>(slot - 1)];
+void WriteBulletin(const VoteBulletinsState& s, int slot) {
+  const VoteRec& rec = s.VoteTable[static_cast<std::size_t>(slot - 1)];
   const std::string name = BulletinFileName(slot);
   files::TextWriter out;
   console::Check(out.Create(name), "create", name);
@@ -89,10 +87,10 @@ void WriteBulletin(int slot) {
   console::Check(out.Close(), "close", name);
 }
 
-void Run() {
-  LoadVotes();
+void Run(VoteBulletinsState& s) {
+  LoadVotes(s);
   for (int slot = 1; slot <= kSlots; ++slot) {
-    if (InUse(VoteTable[static_cast<std::size_t>(slot - 1)])) WriteBulletin(slot);
+    if (InUse(s.VoteTable[static_cast<std::size_t>(slot - 1)])) WriteBulletin(s, slot);
   }
   console::SetForeground(console::kYellow);
   console::WriteLine("Bulletins were generated.  Look for Vote?.msg");

@@ -50,8 +50,11 @@ using VoteRec = std::array<std::uint8_t, kVoteRecSize>;
 inline constexpr int kSlots = 20;
 inline constexpr std::string_view kVotingFile = "voting.dat";
 
-// Slots 1-20 at indices 0-19, all zero until LoadVotes fills them.
-extern std::array<VoteRec, kSlots> VoteTable;
+// VOTEBUL's state for the one run, which each step receives.
+struct VoteBulletinsState {
+  // Slots 1-20 at indices 0-19, all zero until LoadVotes fills them.
+  std::array<VoteRec, kSlots> VoteTable{};
+};
 
 // The record's fields. A text has as many characters as its length byte
 // says, the later ones from the bytes after its field, cut at the record's
@@ -68,10 +71,10 @@ std::string BulletinFileName(int slot);
 
 // Clears the screen and reads voting.dat into VoteTable. Records after the
 // 20th are read (a partial one still fails) but not kept.
-void LoadVotes();
+void LoadVotes(VoteBulletinsState& s);
 // Writes the bulletin of one slot in use.
-void WriteBulletin(int slot);
+void WriteBulletin(const VoteBulletinsState& s, int slot);
 // The whole run: load, one bulletin per slot in use, the closing lines.
-void Run();
+void Run(VoteBulletinsState& s);
 
 }  // namespace votebulletins

@@ -52,13 +52,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("Laston.dat", data, size);
-  lastcaller::LastCaller = {};
-  lastcaller::CallTime = {};
-  const int code = fuzzsupport::RunProgram("", [] {
-    lastcaller::BulletinName = "laston";
-    lastcaller::ReadLastCaller();
-    lastcaller::WriteBulletin();
-    lastcaller::ShowClosingMessage();
+  lastcaller::LastCallerState state;
+  const int code = fuzzsupport::RunProgram("", [&state] {
+    state.BulletinName = "laston";
+    lastcaller::ReadLastCaller(state);
+    lastcaller::WriteBulletin(state);
+    lastcaller::ShowClosingMessage(state);
   });
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);

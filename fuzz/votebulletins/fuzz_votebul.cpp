@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile("voting.dat", data, size);
-  VoteTable = {};
-  const int code = fuzzsupport::RunProgram("", [] { Run(); });
+  VoteBulletinsState state;
+  const int code = fuzzsupport::RunProgram("", [&state] { Run(state); });
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   FUZZ_CHECK(fuzzsupport::ViewFile("voting.dat") == input, "voting.dat was changed");

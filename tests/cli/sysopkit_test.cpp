@@ -938,8 +938,8 @@ TEST(SysopkitPack, EveryEntryAppendedDuringThePackSurvives) {
     int notes = 0;
     for (std::size_t at = packed.size(); at < dat.size(); at += 165) {
       const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(dat[at + i]); };
-      const std::uint32_t to =
-          byte(0) | byte(1) << 8 | byte(2) << 16 | std::uint32_t{byte(3)} << 24;
+      const std::uint32_t to = std::uint32_t{byte(0)} | std::uint32_t{byte(1)} << 8 |
+                               std::uint32_t{byte(2)} << 16 | std::uint32_t{byte(3)} << 24;
       if (to == 1) {
         ++notes;
         continue;

@@ -22,7 +22,7 @@ TEST(ScreenTest, WriteRules) {
     std::string input;
     int start_col, start_row;
     int col, row;
-    std::string row_text;  // text of the cursor's row afterwards (start row when -1)
+    std::string row_text;  // the text of row text_row afterwards
     int text_row;
   };
   const Case cases[] = {
@@ -160,6 +160,55 @@ TEST(ScreenTest, DamageFollowsScrolledRows) {
   s.TakeDamage();
   EXPECT_FALSE(s.any_dirty());
   EXPECT_EQ(s.pending_scrolls(), 0);
+}
+
+// Everything a renderer or a test can see of a screen.
+std::string Observed(const Screen& s) {
+  std::string out = s.DumpText() + s.DumpAttrs();
+  out += "cursor " + std::to_string(s.column()) + "," + std::to_string(s.row());
+  out += " scrolls " + std::to_string(s.pending_scrolls()) + " bells " + std::to_string(s.bells());
+  out += " damage ";
+  for (int r = 1; r <= s.rows(); ++r) {
+    out += s.row_dirty(r) ? 'R' : '-';
+    for (int c = 0; c < kColumns; ++c) out += s.row_damage(r)[c] ? '1' : '0';
+  }
+  return out;
+}
+
+// Long stretches of glyphs and line feeds scroll most of what they write
+// away, and a run write leaves those rows undrawn: the screen must end as
+// byte-by-byte writing leaves it, damage and scroll count included.
+TEST(ScreenTest, ARunThatScrollsItselfAwayEndsAsByteByByteWriting) {
+  std::uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int trial = 0; trial < 300; ++trial) {
+    const int rows = trial % 3 == 0 ? 25 : 1 + static_cast<int>(next() % 30);
+    std::string text;
+    const std::size_t length = next() % 20000;
+    const bool other_controls = trial % 4 == 0;
+    while (text.size() < length) {
+      const std::uint32_t r = next() % 100;
+      if (r < 3) {
+        text += '\n';
+      } else if (other_controls && r < 4) {
+        text += "\a\b\r"[next() % 3];
+      } else if (r < 5 && trial % 5 == 0) {
+        text.append(next() % 300, static_cast<char>(0xB0));  // a piece that wraps many times
+      } else {
+        text += static_cast<char>(32 + next() % 224);
+      }
+    }
+    Screen run(rows), bytes(rows);
+    for (Screen* s : {&run, &bytes}) {
+      s->set_attr(static_cast<std::uint8_t>(trial));
+      s->MoveTo(1 + trial % kColumns, 1 + trial % rows);
+      s->Write("start");
+      if (trial % 2) s->TakeDamage();
+    }
+    run.Write(text);
+    for (char c : text) bytes.Write(static_cast<std::uint8_t>(c));
+    ASSERT_EQ(Observed(run), Observed(bytes)) << "trial " << trial << ", " << rows << " rows";
+  }
 }
 
 TEST(ScreenTest, DumpsTextAndAttributes) {

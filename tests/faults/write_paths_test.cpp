@@ -109,13 +109,12 @@ void LastonBoard(MemorySystem& fs) {
   fs.WriteFile("LASTON.MSG", "old bulletin\r\n");
 }
 int CallbulBulletin() {
-  lastcaller::LastCaller = {};
-  lastcaller::CallTime = {};
-  return fuzzsupport::RunProgram("", [] {
-    lastcaller::BulletinName = "laston";
-    lastcaller::ReadLastCaller();
-    lastcaller::WriteBulletin();
-    lastcaller::ShowClosingMessage();
+  lastcaller::LastCallerState state;
+  return fuzzsupport::RunProgram("", [&state] {
+    state.BulletinName = "laston";
+    lastcaller::ReadLastCaller(state);
+    lastcaller::WriteBulletin(state);
+    lastcaller::ShowClosingMessage(state);
   });
 }
 
@@ -135,8 +134,8 @@ void VotingBoard(MemorySystem& fs) {
   fs.WriteFile("VoteB.msg", "old B\r\n");
 }
 int VotebulBulletins() {
-  votebulletins::VoteTable = {};
-  return fuzzsupport::RunProgram("", [] { votebulletins::Run(); });
+  votebulletins::VoteBulletinsState state;
+  return fuzzsupport::RunProgram("", [&state] { votebulletins::Run(state); });
 }
 
 // SMPACK: five entries, two of them deleted.

@@ -87,7 +87,7 @@ TEST(DosFileTest, EverySpellingReachesTheSameFile) {
     EXPECT_EQ(ResolvePath(n).path, "Config.tg") << n;
 }
 
-TEST(DosFileTest, ErrorNumbers) {
+TEST(DosFileTest, OpenFailsWithTheDosErrorOfWhatStandsUnderTheName) {
   TempDir dir;
   InDir in(dir.path());
   mkdir("sub", 0755);
@@ -117,7 +117,7 @@ TEST(DosFileTest, ErrorNumbers) {
   }
 }
 
-TEST(DosFileTest, CreateEmptiesAnExistingFileInAnyCase) {
+TEST(DosFileTest, CreateInPlaceEmptiesAnExistingFileInAnyCase) {
   TempDir dir;
   InDir in(dir.path());
   WriteFile("LASTON.MSG", "old contents");
@@ -129,7 +129,7 @@ TEST(DosFileTest, CreateEmptiesAnExistingFileInAnyCase) {
   EXPECT_FALSE(testsupport::FileExists("laston.msg"));
 }
 
-TEST(DosFileTest, CreateFailures) {
+TEST(DosFileTest, CreateInPlaceRefusesReadOnlyFilesDirectoriesAndMissingPaths) {
   TempDir dir;
   InDir in(dir.path());
   WriteFile("VoteA.msg", "keep me");

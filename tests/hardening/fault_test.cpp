@@ -87,7 +87,7 @@ const Fault kFaults[] = {
     {"UserviewFlagWriteIoError", hardening::Userview, "write", "/users.dat>", 1, "EIO", 101,
      "Runtime error 101 at write users.dat.",
      "cannot write DIR/users.dat: disk write error (DOS error 101)", kUnchanged},
-    // CFGVIEW: the whole record in one write.
+    // CFGVIEW: each field set written whole, in one write.
     {"CfgviewSaveDiskFull", hardening::Cfgview, "write", "/Config.tg>", 1, "ENOSPC", 101,
      "Runtime error 101 at write config.tg.",
      "cannot write DIR/config.tg: disk write error (DOS error 101)", kUnchanged},
