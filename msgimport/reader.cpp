@@ -130,7 +130,7 @@ class Interpreter {
         stored_(grid->stored()) {
     // The bytes that are not simply drawn.
     for (int c : {26, 10, 13, 9}) special_[static_cast<std::size_t>(c)] = true;
-    if (options.source != Source::kText) special_[27] = true;
+    if (options.source == Source::kAnsi || options.source == Source::kPipe) special_[27] = true;
     if (options.source == Source::kPcboard) special_['@'] = true;
     if (options.source == Source::kPipe) special_['|'] = true;
   }
@@ -180,6 +180,33 @@ class Interpreter {
   void NextRow() {
     column_ = 0;
     if (row_ < kMaxRows) ++row_;
+  }
+  // `i` at an @ of a PCBoard file: @X and two hexadecimal digits set the
+  // background (8 and up blinking) and the foreground, @CLS@ clears, and
+  // any other @ is dropped, as the reference renderer does; gives the index
+  // after.
+  std::size_t PcboardCode(std::string_view body, std::size_t i) {
+    const std::string_view rest = body.substr(i);
+    if (rest.size() >= 4 && (rest[1] == 'X' || rest[1] == 'x')) {
+      const int high = HexValue(rest[2]), low = HexValue(rest[3]);
+      if (high >= 0 && low >= 0) {
+        background_ = high;
+        foreground_ = low;
+        blink_ = high >= 8;
+        bold_ = low >= 8;
+        reverse_ = false;
+        UpdateAttr();
+        return i + 4;
+      }
+    }
+    if (rest.substr(0, 5) == "@CLS@") {
+      grid_.Clear();
+      line_row_ = -1;
+      row_ = column_ = 0;
+      return i + 5;
+    }
+    ++counts_.skipped;
+    return i + 1;
   }
   // The attribute cells are drawn in, from the SGR state.
   void UpdateAttr();
@@ -246,7 +273,7 @@ void Interpreter::Run(std::string_view body) {
         ++i;
         continue;
       case 27:
-        if (options_.source == Source::kText) break;
+        if (!special_[27]) break;
         if (i + 1 < n && body[i + 1] == '[') {
           i = Sequence(body, i);
           if (column_ == width_) NextRow();
@@ -256,19 +283,9 @@ void Interpreter::Run(std::string_view body) {
         }
         continue;
       case '@':
-        if (options_.source == Source::kPcboard && i + 3 < n &&
-            (body[i + 1] == 'X' || body[i + 1] == 'x')) {
-          const int high = HexValue(body[i + 2]), low = HexValue(body[i + 3]);
-          if (high >= 0 && low >= 0) {
-            background_ = high;
-            foreground_ = low;
-            blink_ = high >= 8;
-            bold_ = low >= 8;
-            reverse_ = false;
-            UpdateAttr();
-            i += 4;
-            continue;
-          }
+        if (options_.source == Source::kPcboard) {
+          i = PcboardCode(body, i);
+          continue;
         }
         break;
       case '|':
@@ -415,8 +432,9 @@ std::size_t Interpreter::ExtendedColour(const std::array<int, 32>& values, std::
                                              (values[i + 3] & 0xFF) << 8 | (values[i + 4] & 0xFF)));
     return i + 4;
   }
+  // Not a colour after all: only the 38 or 48 itself goes.
   ++counts_.skipped;
-  return count;
+  return i;
 }
 
 void Interpreter::Sgr(std::string_view parameters) {
