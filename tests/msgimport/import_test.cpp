@@ -170,6 +170,17 @@ TEST(MsgImportWriter, DisplayFilesShowTheGridCellForCell) {
        MakeGrid({{"ABC", {0x07, 0x1F, 0x1F}}, {"D", {0x1F}}}), "A`1FBC`07\r\n`1FD"},
       {"a line end in colours whose blanks show nothing, as the row it may add is filled in them",
        MakeGrid({{"A", {0x1F}}, {"B", {0x0E}}}), "`1FA`0E\r\nB"},
+      {"a last row below the first screen ending in coloured blanks is made in their colours",
+       [] {
+         std::vector<std::pair<std::string, std::vector<std::uint8_t>>> rows(26, {"a", {0x07}});
+         rows.push_back({"b" + std::string(79, ' '), {0x1F}});
+         return MakeGrid(rows);
+       }(),
+       [] {
+         std::string text;
+         for (int i = 0; i < 25; ++i) text += "a\r\n";
+         return text + "a`1F\r\nb";
+       }()},
       {"a last row of the blanks a full row's wrap fills is not written",
        MakeGrid({{full, {0x1F}}, {std::string(80, ' '), {0x1F}}}), "`1F" + full},
       {"after a full row ending in a colour the next row is written whole",
