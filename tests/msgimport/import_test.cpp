@@ -80,6 +80,7 @@ TEST(MsgImportReader, SequencesAndCodesDrawTheHandMadeGrid) {
        "\x1b[2;3HA\x1b[fB\x1b[;2HC",
        {"BC|07 07", "  A|07 07 07"}},
       {"position 0 is outside the picture", "\x1b[0;0HAB\r\nC", {"C|07"}},
+      {"a number with other bytes in it is 0", "\x1b[1mA\x1b[1x;31mB\x1b[2x;1HC", {"AB|0F 04"}},
       {"save and restore", "AB\x1b[sCD\r\n\x1b[uE", {"ABED|07 07 07 07"}},
       {"erase display starts afresh, erase line erases nothing",
        "AB\r\nCD\x1b[K\x1b[2JE",
