@@ -348,16 +348,21 @@ void Interpreter::Execute(char final, std::string_view parameters) {
       break;
     case 'H':
     case 'f': {
-      // Each number defaults to 1 when it is left out, but a 0 given is
-      // taken as it stands and puts the cursor outside the picture.
-      const std::size_t semicolon = parameters.find(';');
-      const std::string_view r = parameters.substr(0, semicolon);
-      const std::string_view c = semicolon == std::string_view::npos
-                                     ? std::string_view()
-                                     : parameters.substr(semicolon + 1);
-      const int new_row = r.empty() ? 1 : Number(r);
+      // The numbers are the texts between semicolons, empty ones left out;
+      // a leading semicolon leaves the row out. Each defaults to 1, but a 0
+      // given is taken as it stands and puts the cursor outside the picture.
+      std::array<std::string_view, 2> numbers{};
+      std::size_t found = 0;
+      if (!parameters.empty() && parameters[0] == ';') ++found;
+      for (std::size_t p = 0; p < parameters.size() && found < numbers.size();) {
+        std::size_t end = parameters.find(';', p);
+        if (end == std::string_view::npos) end = parameters.size();
+        if (end > p) numbers[found++] = parameters.substr(p, end - p);
+        p = end + 1;
+      }
+      const int new_row = numbers[0].empty() ? 1 : Number(numbers[0]);
       row_ = (new_row > kMaxRows ? kMaxRows : new_row) - 1;
-      column_ = (c.empty() ? 1 : Number(c)) - 1;
+      column_ = (numbers[1].empty() ? 1 : Number(numbers[1])) - 1;
       break;
     }
     case 'J':
