@@ -2,6 +2,7 @@
 // each display file through a replacement beside its name.
 #include "msgimport/program.h"
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +12,9 @@
 #include "files/doserror.h"
 #include "files/errors.h"
 #include "files/file.h"
-#include "files/replacement.h"
 #include "msgimport/display_writer.h"
 #include "msgimport/sauce.h"
+#include "msgrender/output.h"
 
 namespace msgimport {
 namespace {
@@ -34,7 +35,7 @@ constexpr console::ProgramHelp kHelp{
         "  --crop                         keep the first 80 columns of wider art\n"
         "  --ice                          take blink as bright backgrounds, as a SAUCE\n"
         "                                 record with iCE colours says\n"
-        "  --quiet                        no report line\n"
+        "  -q, --quiet                    no report line\n"
         "  --strict                       a glyph substituted, a colour mapped or a\n"
         "                                 sequence skipped is an error\n"
         "Without -o or -d, FILE's display file is NAME.msg beside it (standard output\n"
@@ -55,6 +56,22 @@ constexpr console::ProgramHelp kHelp{
 };
 
 constexpr int kUsageExit = 1;
+
+enum LongOnly { kFrom = 256, kCrop, kIce, kStrict, kVersion };
+
+constexpr option kLongOptions[] = {
+    {"from", required_argument, nullptr, kFrom},
+    {"output", required_argument, nullptr, 'o'},
+    {"directory", required_argument, nullptr, 'd'},
+    {"crop", no_argument, nullptr, kCrop},
+    {"ice", no_argument, nullptr, kIce},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"strict", no_argument, nullptr, kStrict},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr const char* kShortOptions = ":o:d:qh";
 constexpr int kCannotImportExit = 1;
 
 void WriteAll(int fd, std::string_view bytes, bool* ok = nullptr) {
@@ -77,13 +94,6 @@ void Say(std::string line) {
 
 void SayFailure(std::string_view op, std::string_view name, int code) {
   WriteAll(2, files::FailureLine(kHelp.name, op, name, code));
-}
-
-bool OptionValue(std::string_view arg, std::string_view name, std::string_view* value) {
-  if (arg.size() <= name.size() || arg.substr(0, name.size()) != name || arg[name.size()] != '=')
-    return false;
-  *value = arg.substr(name.size() + 1);
-  return true;
 }
 
 bool ParseSource(std::string_view name, Source* source) {
@@ -155,44 +165,28 @@ int ReadInput(const std::string& name, files::File* file, std::string* bytes) {
   }
 }
 
-// Writes the display file through a replacement of `path`; 0 or the DOS
-// error, said on standard error.
-int WriteToFile(const std::string& path, const Import& art, long* substituted) {
-  files::Replacement replacement;
-  files::File out;
-  if (int e = replacement.Begin(path, &out); e != 0) {
+// Writes the display file to `path`, through a replacement, or to standard
+// output for "-"; 0 or the DOS error, said on standard error.
+int WriteOutput(const std::string& path, const Import& art, long* substituted) {
+  msgrender::Output output;
+  if (path == "-") {
+    output.BeginStandardOutput();
+  } else if (int e = output.BeginFile(path); e != 0) {
     SayFailure("create", path, e);
     return e;
   }
-  int e = 0;
-  WriteDisplayFile(art.grid, art.ice, substituted, [&](std::string_view block) {
-    e = out.Write(block.data(), block.size());
-    return e == 0;
+  WriteDisplayFile(art.grid, art.ice, substituted, [&output](std::string_view block) {
+    output.Append(block);
+    return true;
   });
-  if (e != 0) {
-    replacement.Abandon(&out);
-    SayFailure("write", path, e);
-    return e;
+  const int e = output.Commit();
+  if (e == 0) return 0;
+  if (path == "-") {
+    WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {}, e));
+  } else {
+    SayFailure(output.error_op(), path, e);
   }
-  if (e = replacement.Commit(&out); e != 0) {
-    SayFailure("write", path, e);
-    return e;
-  }
-  return 0;
-}
-
-// Writes the display file to standard output; 0 or the DOS error, said on
-// standard error.
-int WriteToStandardOutput(const Import& art, long* substituted) {
-  bool ok = true;
-  WriteDisplayFile(art.grid, art.ice, substituted, [&](std::string_view block) {
-    WriteAll(1, block, &ok);
-    return ok;
-  });
-  if (ok) return 0;
-  WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {},
-                                 files::kDiskWriteError));
-  return files::kDiskWriteError;
+  return e;
 }
 
 std::string ReportLine(std::string_view name, const Counts& c) {
@@ -205,48 +199,78 @@ std::string ReportLine(std::string_view name, const Counts& c) {
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   Options& o = *options;
-  bool only_files = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    std::string_view value;
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      o.files.emplace_back(arg);
-    } else if (arg == "--") {
-      only_files = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--crop") {
-      o.crop = true;
-    } else if (arg == "--ice") {
-      o.ice = true;
-    } else if (arg == "--quiet" || arg == "-q") {
-      o.quiet = true;
-    } else if (arg == "--strict") {
-      o.strict = true;
-    } else if (OptionValue(arg, "--from", &value)) {
-      Source s;
-      if (!ParseSource(value, &s)) {
-        *error = "unknown input kind '" + std::string(value) + "' (ansi, pcboard, pipe or text)";
+  // getopt_long itself, so every form GNU programs take is taken here: the
+  // arguments are copied, since it may reorder them.
+  std::vector<std::string> copies;
+  copies.reserve(args.size() + 1);
+  copies.emplace_back(kHelp.name);
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+  optind = 0;  // a full new scan, also when called again
+  opterr = 0;
+  for (;;) {
+    int index = -1;
+    const int c = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &index);
+    if (c == -1) break;
+    const std::string value = optarg ? optarg : "";
+    switch (c) {
+      case kFrom: {
+        Source source;
+        if (!ParseSource(value, &source)) {
+          *error = "unknown input kind '" + value + "' (ansi, pcboard, pipe or text)";
+          return false;
+        }
+        o.from = source;
+        break;
+      }
+      case 'o':
+      case 'd':
+        if (value.empty()) {
+          *error = std::string("-") + static_cast<char>(c) + " needs a name";
+          return false;
+        }
+        (c == 'o' ? o.output : o.directory) = value;
+        break;
+      case 'q':
+        o.quiet = true;
+        break;
+      case 'h':
+        o.help = true;
+        break;
+      case kCrop:
+        o.crop = true;
+        break;
+      case kIce:
+        o.ice = true;
+        break;
+      case kStrict:
+        o.strict = true;
+        break;
+      case kVersion:
+        o.version = true;
+        break;
+      case ':': {
+        const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
+        *error = (arg.rfind("--", 0) == 0 ? arg.substr(0, arg.find('='))
+                                          : "-" + std::string(1, static_cast<char>(optopt))) +
+                 " needs a value";
         return false;
       }
-      o.from = s;
-    } else if (arg == "-o" || arg == "-d") {
-      if (i + 1 >= args.size()) {
-        *error = std::string(arg) + " needs a name";
+      default: {  // '?'
+        const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
+        *error = "unknown option '" +
+                 (optopt != 0 && arg.rfind("--", 0) != 0
+                      ? "-" + std::string(1, static_cast<char>(optopt))
+                      : arg) +
+                 "'";
         return false;
       }
-      (arg == "-o" ? o.output : o.directory) = args[++i];
-    } else if (OptionValue(arg, "--output", &value)) {
-      o.output = std::string(value);
-    } else if (OptionValue(arg, "--directory", &value)) {
-      o.directory = std::string(value);
-    } else {
-      *error = "unknown option '" + std::string(arg) + "'";
-      return false;
     }
   }
+  for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[static_cast<std::size_t>(i)]);
   if (o.help || o.version) return true;
   if (o.files.empty()) {
     *error = "no file given";
@@ -357,9 +381,7 @@ int Main(const std::vector<std::string>& args) {
       continue;
     }
     c.substituted = 0;
-    const int e = out == "-" ? WriteToStandardOutput(result, &c.substituted)
-                             : WriteToFile(out, result, &c.substituted);
-    if (e != 0) {
+    if (const int e = WriteOutput(out, result, &c.substituted); e != 0) {
       failed(e);
       continue;
     }
