@@ -48,8 +48,9 @@ constexpr console::ProgramHelp kHelp{
         "                  written: the display files\n",
     .environment = "",
     .exit_codes =
-        "1 a command line that cannot run, art wider than 80 columns without --crop,\n"
-        "  or with --strict anything not carried over exactly (nothing is written)\n"
+        "1 a command line that cannot run, art wider than 80 columns without\n"
+        "  --crop, or with --strict anything not carried over exactly (nothing\n"
+        "  is written)\n"
         "2 FILE was not found\n",
     .on_screen = false,
 };
