@@ -10,8 +10,6 @@
 namespace cli {
 namespace {
 
-configviewer::ConfigRec& Rec() { return configviewer::Config; }
-
 struct Field {
   std::string_view name;
   std::string_view label;
@@ -37,22 +35,22 @@ constexpr std::array<Field, 17> kFields = {{
     {"sysop-name", "Sysop's name", configviewer::kSysopNameOffset},
 }};
 
-void ShowConfig(Format format) {
+void ShowConfig(const configviewer::ConfigRec& rec, Format format) {
   if (format == Format::kJson) {
     std::string& out = Out::Buffer();
     out.append("{\"version\":");
-    AppendJsonString(out, configviewer::VersionText(Rec()));
-    AppendJsonNumberMember(out, "major-version", Rec()[configviewer::kMajorVersionOffset]);
-    AppendJsonNumberMember(out, "minor-version", Rec()[configviewer::kMinorVersionOffset]);
+    AppendJsonString(out, configviewer::VersionText(rec));
+    AppendJsonNumberMember(out, "major-version", rec[configviewer::kMajorVersionOffset]);
+    AppendJsonNumberMember(out, "minor-version", rec[configviewer::kMinorVersionOffset]);
     for (const Field& f : kFields)
-      AppendJsonTextMember(out, f.name, configviewer::TextAt(Rec(), f.offset));
+      AppendJsonTextMember(out, f.name, configviewer::TextAt(rec, f.offset));
     out.append("}\n");
     return;
   }
-  PrintTable({"Field", "Value"}, [](const auto& emit) {
-    emit({PlainCell("Version"), PlainCell(configviewer::VersionText(Rec()))});
+  PrintTable({"Field", "Value"}, [&rec](const auto& emit) {
+    emit({PlainCell("Version"), PlainCell(configviewer::VersionText(rec))});
     for (const Field& f : kFields)
-      emit({PlainCell(f.label), TextCell(configviewer::TextAt(Rec(), f.offset))});
+      emit({PlainCell(f.label), TextCell(configviewer::TextAt(rec, f.offset))});
   });
 }
 
@@ -67,8 +65,9 @@ int Config(Words words) {
   if (!NoOptionsLeft(words, &exit_code)) return exit_code;
   if (!set) {
     if (!words.empty()) return UsageError("unknown config command '" + words.front() + "'");
-    configviewer::LoadConfig();
-    ShowConfig(format);
+    configviewer::ConfigViewerState cfg;
+    configviewer::LoadConfig(cfg);
+    ShowConfig(cfg.Config, format);
     return 0;
   }
   if (words.empty()) return UsageError("config set needs bbs-name=TEXT or menu-path=TEXT");
@@ -85,17 +84,18 @@ int Config(Words words) {
       return Refuse(key + ": " + error + "; nothing was written");
     (key == "bbs-name" ? bbs_name : menu_path) = value;
   }
-  configviewer::LoadConfig();
+  configviewer::ConfigViewerState cfg;
+  configviewer::LoadConfig(cfg);
   if (bbs_name) {
-    configviewer::SetBbsName(Rec(), *bbs_name);
-    configviewer::BbsNameSet = true;
+    configviewer::SetBbsName(cfg.Config, *bbs_name);
+    cfg.BbsNameSet = true;
   }
   if (menu_path) {
-    configviewer::SetMenuPath(Rec(), *menu_path);
-    configviewer::MenuPathSet = true;
+    configviewer::SetMenuPath(cfg.Config, *menu_path);
+    cfg.MenuPathSet = true;
   }
-  configviewer::WriteConfig();
-  ShowConfig(format);
+  configviewer::WriteConfig(cfg);
+  ShowConfig(cfg.Config, format);
   return 0;
 }
 

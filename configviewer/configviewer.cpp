@@ -14,11 +14,6 @@
 
 namespace configviewer {
 
-ConfigRec Config{};
-char MenuChoice = '\0';
-bool BbsNameSet = false;
-bool MenuPathSet = false;
-
 namespace {
 
 using console::kLightBlue;
@@ -40,11 +35,11 @@ std::string PromptLine(std::string_view current) {
   return line;
 }
 
-void ShowField(std::string_view label, std::size_t offset) {
+void ShowField(const ConfigRec& config, std::string_view label, std::size_t offset) {
   console::SetForeground(kWhite);
   console::Write(label);
   console::SetForeground(kYellow);
-  console::WriteLine(TextAt(Config, offset));
+  console::WriteLine(TextAt(config, offset));
 }
 
 }  // namespace
@@ -67,15 +62,15 @@ void SetMenuPath(ConfigRec& rec, std::string_view text) {
   files::StoreText(rec, kMenuPathOffset, kMenuPathCapacity, text);
 }
 
-void LoadConfig() {
+void LoadConfig(ConfigViewerState& s) {
   files::File file;
   console::Check(file.OpenReadWrite(kConfigFile), "open", kConfigFile);
-  console::Check(file.Read(Config.data(), Config.size()), "read", kConfigFile);
+  console::Check(file.Read(s.Config.data(), s.Config.size()), "read", kConfigFile);
   console::Check(file.Close(), "close", kConfigFile);
-  BbsNameSet = MenuPathSet = false;
+  s.BbsNameSet = s.MenuPathSet = false;
 }
 
-void WriteConfig() {
+void WriteConfig(ConfigViewerState& s) {
   const auto check = [](int code, std::string_view op) {
     console::Check(code, op, kConfigFileForSave);
   };
@@ -88,23 +83,24 @@ void WriteConfig() {
   // every byte of its width, so the bytes after the new characters are those
   // the record held in memory when the field was set. Fields not set keep
   // the bytes on disk.
-  for (const auto& [set, offset, width] : {std::tuple{BbsNameSet, kBbsNameOffset, kBbsNameWidth},
-                                           std::tuple{MenuPathSet, kMenuPathOffset, kPathWidth}}) {
+  for (const auto& [set, offset, width] :
+       {std::tuple{s.BbsNameSet, kBbsNameOffset, kBbsNameWidth},
+        std::tuple{s.MenuPathSet, kMenuPathOffset, kPathWidth}}) {
     if (!set) continue;
-    std::copy_n(Config.begin() + static_cast<std::ptrdiff_t>(offset), width,
+    std::copy_n(s.Config.begin() + static_cast<std::ptrdiff_t>(offset), width,
                 on_disk.begin() + static_cast<std::ptrdiff_t>(offset));
     check(file.Seek(static_cast<std::int64_t>(offset)), "write");
-    check(file.Write(Config.data() + offset, width), "write");
+    check(file.Write(s.Config.data() + offset, width), "write");
   }
   // On disk before the save is reported.
   check(file.DataSync(), "flush");
   check(file.Unlock(0, kConfigRecSize), "write");
   check(file.Close(), "close");
-  Config = on_disk;
-  BbsNameSet = MenuPathSet = false;
+  s.Config = on_disk;
+  s.BbsNameSet = s.MenuPathSet = false;
 }
 
-void RunMenu() {
+void RunMenu(ConfigViewerState& s) {
   console::ClearScreen();
   console::MoveTo(10, 10);
   console::SetForeground(kYellow);
@@ -120,38 +116,38 @@ void RunMenu() {
   // second code of an extended key): then the menu is drawn again and the
   // next code is taken as a choice of its own.
   for (;;) {
-    MenuChoice = UpCase(console::ReadKey());
+    s.MenuChoice = UpCase(console::ReadKey());
     if (console::KeyPressed()) break;
-    if (MenuChoice == 'A' || MenuChoice == 'B' || MenuChoice == 'C') break;
-    if (MenuChoice == 'Q') break;
+    if (s.MenuChoice == 'A' || s.MenuChoice == 'B' || s.MenuChoice == 'C') break;
+    if (s.MenuChoice == 'Q') break;
   }
-  switch (MenuChoice) {
+  switch (s.MenuChoice) {
     case 'A':
-      ShowBbsInfo();
+      ShowBbsInfo(s);
       break;
     case 'B':
-      ShowPaths();
+      ShowPaths(s);
       break;
     case 'C':
-      SaveChanges();
+      SaveChanges(s);
       break;
     default:
       break;
   }
 }
 
-void ShowBbsInfo() {
+void ShowBbsInfo(ConfigViewerState& s) {
   console::ClearScreen();
   console::MoveTo(10, 10);
   console::SetForeground(kLightGreen);
   console::Write("Telegard version : v");
   console::SetForeground(kLightCyan);
-  console::WriteLine(VersionText(Config));
+  console::WriteLine(VersionText(s.Config));
   console::WriteLine();
-  ShowField("           BBS Name :", kBbsNameOffset);
-  ShowField("   BBS Phone Number :", kBbsPhoneOffset);
-  ShowField("       BBS Location :", kBbsLocationOffset);
-  ShowField(" Sysop's Name/Alias :", kSysopNameOffset);
+  ShowField(s.Config, "           BBS Name :", kBbsNameOffset);
+  ShowField(s.Config, "   BBS Phone Number :", kBbsPhoneOffset);
+  ShowField(s.Config, "       BBS Location :", kBbsLocationOffset);
+  ShowField(s.Config, " Sysop's Name/Alias :", kSysopNameOffset);
   console::WriteLine();
   console::SetForeground(kLightRed);
   console::WriteLine("        Let's rename your BBS");
@@ -159,17 +155,17 @@ void ShowBbsInfo() {
   console::SetForeground(kLightMagenta);
   console::WriteLine("Enter your new BBS Name below (or enter for current name)");
   console::WriteLine("Max of 80 characters only!");
-  const std::string line = PromptLine(TextAt(Config, kBbsNameOffset));
+  const std::string line = PromptLine(TextAt(s.Config, kBbsNameOffset));
   console::SetForeground(kLightCyan);
   console::WriteLine("Current BBS Name :" + line);
   console::WriteLine("Press any key to continue...");
   // The key is left for the menu, which takes it as its choice.
   console::WaitForKey();
-  SetBbsName(Config, line);
-  BbsNameSet = true;
+  SetBbsName(s.Config, line);
+  s.BbsNameSet = true;
 }
 
-void ShowPaths() {
+void ShowPaths(ConfigViewerState& s) {
   console::ClearScreen();
   console::MoveTo(10, 1);
   console::SetForeground(kWhite);
@@ -181,7 +177,7 @@ void ShowPaths() {
   console::SetForeground(kYellow);
   for (std::size_t offset : kPathOffsets) {
     console::Write(":");
-    console::WriteLine(TextAt(Config, offset));
+    console::WriteLine(TextAt(s.Config, offset));
   }
   console::SetForeground(kLightMagenta);
   console::WriteLine("I bet your Script path is empty :)");
@@ -191,28 +187,28 @@ void ShowPaths() {
   console::SetForeground(kLightMagenta);
   console::WriteLine("Enter your new menu path below (or enter for current name)");
   console::WriteLine("Max of 79 characters only! Do not forget trailing \\.");
-  const std::string line = PromptLine(TextAt(Config, kMenuPathOffset));
+  const std::string line = PromptLine(TextAt(s.Config, kMenuPathOffset));
   console::SetForeground(kLightCyan);
   console::WriteLine("Current Menus Path below");
   console::WriteLine(":" + line);
   console::WriteLine("Press any key to continue...");
   console::WaitForKey();
-  SetMenuPath(Config, line);
-  MenuPathSet = true;
+  SetMenuPath(s.Config, line);
+  s.MenuPathSet = true;
 }
 
-void SaveChanges() {
+void SaveChanges(ConfigViewerState& s) {
   console::ClearScreen();
   console::MoveTo(10, 10);
   console::SetForeground(kLightRed);
   console::WriteLine("If you want to change the data then press Y otherwise hit any key");
   console::WaitForKey();
   // The answer shares MenuChoice with the menu: Q here also ends the run.
-  MenuChoice = UpCase(console::ReadKey());
-  if (MenuChoice == 'Y') WriteConfig();
+  s.MenuChoice = UpCase(console::ReadKey());
+  if (s.MenuChoice == 'Y') WriteConfig(s);
   console::SetForeground(kWhite);
   console::WriteLine();
-  if (MenuChoice == 'Y') {
+  if (s.MenuChoice == 'Y') {
     console::WriteLine("Data has been changed!!!");
     console::WriteLine("Try to quit and come back in view to verify the changes");
   } else {
@@ -222,11 +218,11 @@ void SaveChanges() {
   console::WaitForKey();
 }
 
-void Run() {
-  LoadConfig();
+void Run(ConfigViewerState& s) {
+  LoadConfig(s);
   do {
-    RunMenu();
-  } while (MenuChoice != 'Q');
+    RunMenu(s);
+  } while (s.MenuChoice != 'Q');
   console::WriteLine();
   console::WriteLine("Bye Bye now!");
 }

@@ -107,15 +107,17 @@ inline constexpr std::array<std::size_t, 13> kPathOffsets = {
 inline constexpr std::string_view kConfigFile = "Config.tg";
 inline constexpr std::string_view kConfigFileForSave = "config.tg";
 
-// Program state for the one run.
-extern ConfigRec Config;
-// The last key taken by the menu, or the answer at the save question,
-// upper-cased; the main loop ends when it is 'Q'.
-extern char MenuChoice;
-// Whether the sysop has set the BBS name / the menu path since the start or
-// the last save: only fields that are set are written by a save.
-extern bool BbsNameSet;
-extern bool MenuPathSet;
+// CFGVIEW's state for the one run, which each step receives.
+struct ConfigViewerState {
+  ConfigRec Config{};
+  // The last key taken by the menu, or the answer at the save question,
+  // upper-cased; the main loop ends when it is 'Q'.
+  char MenuChoice = '\0';
+  // Whether the sysop has set the BBS name / the menu path since the start
+  // or the last save: only fields that are set are written by a save.
+  bool BbsNameSet = false;
+  bool MenuPathSet = false;
+};
 
 // A text of the record as shown: its length byte and that many characters,
 // never past the record's end.
@@ -128,23 +130,23 @@ void SetBbsName(ConfigRec& rec, std::string_view text);
 void SetMenuPath(ConfigRec& rec, std::string_view text);
 
 // Reads the first 8612 bytes of Config.tg into Config; no field is set.
-void LoadConfig();
+void LoadConfig(ConfigViewerState& s);
 // Saves the fields set in Config into the existing config.tg: under a lock
 // on the record the record is read again, each field set is written there
 // whole as it is in memory (length byte and every byte of its width) and
 // nothing else, the data is flushed to disk, and Config becomes the record
 // as it now is on disk. A lock held elsewhere past the wait fails with 33
 // and a record cut short with 100, writing nothing; a failed flush is 101.
-void WriteConfig();
+void WriteConfig(ConfigViewerState& s);
 // The menu: draws it, takes one choice into MenuChoice, runs its screen.
-void RunMenu();
+void RunMenu(ConfigViewerState& s);
 // Version and board information; takes a new BBS name.
-void ShowBbsInfo();
+void ShowBbsInfo(ConfigViewerState& s);
 // The thirteen paths; takes a new menu path.
-void ShowPaths();
+void ShowPaths(ConfigViewerState& s);
 // Asks for confirmation and saves on Y.
-void SaveChanges();
+void SaveChanges(ConfigViewerState& s);
 // The whole run: load, the menu until Q, the farewell.
-void Run();
+void Run(ConfigViewerState& s);
 
 }  // namespace configviewer

@@ -26,6 +26,7 @@ constexpr console::ProgramHelp kHelp{
 
 int main(int argc, char** argv) {
   if (const auto code = console::StartProgram(argc, argv, kHelp)) return *code;
-  configviewer::Run();
+  configviewer::ConfigViewerState state;
+  configviewer::Run(state);
   console::Exit(0);
 }

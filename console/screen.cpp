@@ -112,14 +112,16 @@ void Screen::Write(std::string_view text) {
 void Screen::Write(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
   // Stretches shorter than a screenful cannot scroll it all away; a stretch
-  // looked at once is not looked at again.
+  // looked at once is not looked at again. Where one falls short (text with
+  // carriage returns ends a stretch at every line), the next look waits for
+  // a good way on, so looking costs next to nothing.
   const std::size_t skip_from = static_cast<std::size_t>(rows_) * kColumns;
   std::size_t looked_to = 0;
   while (i < n) {
     if (!grows_ && i >= looked_to && n - i >= skip_from) {
       std::size_t stretch = 0;
       const std::size_t skipped = SkipScrolledOff(bytes + i, n - i, &stretch);
-      looked_to = i + stretch;
+      looked_to = i + (skipped != 0 ? stretch : std::max(stretch, 16 * skip_from));
       i += skipped;
       if (i == n) break;
     }

@@ -140,6 +140,14 @@ class RowWriter {
   // the growing canvas) is filled in the current colours, so they are made
   // ones whose blanks show nothing first: those of `next`, the next row's
   // first cell, when its blanks show nothing, else light grey on black.
+  // Ends the row with CR LF in `attr`, for a row to be made in it.
+  void EndRowIn(std::uint8_t attr) {
+    Open();
+    SetAttr(attr);
+    Put('\r');
+    Put('\n');
+    Close();
+  }
   void EndRow(std::uint8_t next, bool ice) {
     Open();
     if (!msgrender::IsBareBlank(Cell{' ', current_}, ice)) {
@@ -190,22 +198,46 @@ bool WriteDisplayFile(const Grid& grid, bool ice, long* substituted, const Sink&
     if (filled) --last;
   }
 
+  // A last row below the first screen is made by the line end or the wrap
+  // that reaches it, filled in the colours of that moment. When it ends in
+  // blanks whose colours show, it is made in those colours and its trailing
+  // blanks are not written: a write in its last column would wrap and add
+  // one more row in them.
+  int tail_length = -1;  // the last row's cells to write, when so
+  std::uint8_t tail_attr = 0;
+  if (last >= console::kRows) {
+    fill(last);
+    const Cell end = row[kColumns - 1];
+    if (end.ch == ' ' && !msgrender::IsBareBlank(end, ice)) {
+      tail_length = kColumns;
+      while (tail_length > 0 && row[static_cast<std::size_t>(tail_length - 1)] == end)
+        --tail_length;
+      tail_attr = end.attr;
+    }
+  }
+
   std::string out;
   long count = 0;
   RowWriter writer(out, count);
   // A row that fills all 80 columns has wrapped to the next already, which
   // may thus be a new row filled in the colours of the last cell: when its
   // blanks show, the next row is written whole.
-  bool coloured_wrap = false;
+  bool wrapped = false;  // the row before filled all 80 columns
+  std::uint8_t wrap_attr = 0;
   for (int r = 0; r <= last; ++r) {
     int length = fill(r);
-    if (coloured_wrap) length = kColumns;
+    if (wrapped && !msgrender::IsBareBlank(Cell{' ', wrap_attr}, ice)) length = kColumns;
+    if (r == last && tail_length >= 0 && (!wrapped || wrap_attr == tail_attr)) length = tail_length;
     writer.Row(row.data(), length);
-    coloured_wrap =
-        length == kColumns && !msgrender::IsBareBlank(Cell{' ', row[kColumns - 1].attr}, ice);
+    wrapped = length == kColumns;
+    wrap_attr = row[kColumns - 1].attr;
     if (r < last && length < kColumns) {
-      fill(r + 1);
-      writer.EndRow(row[0].attr, ice);
+      if (r + 1 == last && tail_length >= 0) {
+        writer.EndRowIn(tail_attr);
+      } else {
+        fill(r + 1);
+        writer.EndRow(row[0].attr, ice);
+      }
     }
     if (sink && writer.size() >= kBlock) {
       writer.Finish();

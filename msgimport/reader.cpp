@@ -65,12 +65,13 @@ int HexValue(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The leading decimal digits of `text` as a number (0 without any), held
-// below a bound no picture reaches.
+// `text` as a decimal number, held below a bound no picture reaches; 0 when
+// it is empty or holds anything but digits, as the reference renderer
+// reads it.
 int Number(std::string_view text) {
   int n = 0;
   for (char c : text) {
-    if (!IsDigit(c)) break;
+    if (!IsDigit(c)) return 0;
     if (n < 10000000) n = n * 10 + (c - '0');
   }
   return n;
@@ -328,9 +329,7 @@ std::size_t Interpreter::Sequence(std::string_view body, std::size_t i) {
 
 void Interpreter::Execute(char final, std::string_view parameters) {
   const int n = Number(parameters);
-  // A count that is not a plain number counts as 1, as 0 does.
-  const bool plain = parameters.find_first_not_of("0123456789") == std::string_view::npos;
-  const int count = n == 0 || !plain ? 1 : n;
+  const int count = n == 0 ? 1 : n;  // a count of 0, or not a number, is 1
   switch (final) {
     case 'A':
       row_ -= count;
@@ -349,16 +348,21 @@ void Interpreter::Execute(char final, std::string_view parameters) {
       break;
     case 'H':
     case 'f': {
-      // Each number defaults to 1 when it is left out, but a 0 given is
-      // taken as it stands and puts the cursor outside the picture.
-      const std::size_t semicolon = parameters.find(';');
-      const std::string_view r = parameters.substr(0, semicolon);
-      const std::string_view c = semicolon == std::string_view::npos
-                                     ? std::string_view()
-                                     : parameters.substr(semicolon + 1);
-      const int new_row = r.empty() ? 1 : Number(r);
+      // The numbers are the texts between semicolons, empty ones left out;
+      // a leading semicolon leaves the row out. Each defaults to 1, but a 0
+      // given is taken as it stands and puts the cursor outside the picture.
+      std::array<std::string_view, 2> numbers{};
+      std::size_t found = 0;
+      if (!parameters.empty() && parameters[0] == ';') ++found;
+      for (std::size_t p = 0; p < parameters.size() && found < numbers.size();) {
+        std::size_t end = parameters.find(';', p);
+        if (end == std::string_view::npos) end = parameters.size();
+        if (end > p) numbers[found++] = parameters.substr(p, end - p);
+        p = end + 1;
+      }
+      const int new_row = numbers[0].empty() ? 1 : Number(numbers[0]);
       row_ = (new_row > kMaxRows ? kMaxRows : new_row) - 1;
-      column_ = (c.empty() ? 1 : Number(c)) - 1;
+      column_ = (numbers[1].empty() ? 1 : Number(numbers[1])) - 1;
       break;
     }
     case 'J':
@@ -439,26 +443,27 @@ std::size_t Interpreter::ExtendedColour(const std::array<int, 32>& values, std::
 
 void Interpreter::Sgr(std::string_view parameters) {
   // Empty parameters are left out, so "ESC[m" and "ESC[;m" change nothing.
-  // Each value is its leading digits, as Number reads them.
+  // Each value as Number reads it.
   std::array<int, 32> values{};
   std::size_t count = 0;
   int value = 0;
   bool any = false, digits = true;
   for (const char ch : parameters) {
     if (ch == ';') {
-      if (any && count < values.size()) values[count++] = value;
+      if (any && count < values.size()) values[count++] = digits ? value : 0;
       value = 0;
       any = false;
       digits = true;
     } else {
       any = true;
-      if (digits && IsDigit(ch)) {
+      if (IsDigit(ch)) {
         if (value < 10000000) value = value * 10 + (ch - '0');
       } else {
         digits = false;
       }
     }
   }
+  if (!digits) value = 0;
   if (any && count < values.size()) values[count++] = value;
   const int ice_step = options_.ice ? 8 : 0;
   for (std::size_t i = 0; i < count; ++i) {

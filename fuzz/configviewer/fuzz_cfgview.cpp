@@ -35,9 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzzsupport::InputFiles board;
   fuzzsupport::WriteFile(kFile, data, size);
-  configviewer::Config = {};
-  configviewer::MenuChoice = '\0';
-  const int code = fuzzsupport::RunProgram(kKeys, [] { configviewer::Run(); });
+  configviewer::ConfigViewerState state;
+  const int code = fuzzsupport::RunProgram(kKeys, [&state] { configviewer::Run(state); });
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view after = fuzzsupport::ViewFile(kFile);

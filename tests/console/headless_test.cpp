@@ -117,7 +117,7 @@ TEST(HeadlessTest, RunErrorNamesTheFileOnStandardError) {
   }
 }
 
-TEST(HeadlessTest, LineReaderKeys) {
+TEST(HeadlessTest, TheLineReaderEditsAndEndsTheLineAsKeysSay) {
   struct Case {
     const char* keys;
     const char* line;

@@ -16,7 +16,7 @@ std::string RowText(const Screen& s, int row) {
   return out;
 }
 
-TEST(ScreenTest, WriteRules) {
+TEST(ScreenTest, ControlBytesMoveTheCursorAndOtherBytesAreGlyphs) {
   struct Case {
     const char* name;
     std::string input;

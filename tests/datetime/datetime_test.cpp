@@ -34,7 +34,7 @@ std::string Show(const DateTimeRec& dt) {
          std::to_string(dt.day_of_week);
 }
 
-TEST(SecondsToDateTime, KnownCounts) {
+TEST(SecondsToDateTime, KnownCountsGiveTheirDates) {
   struct Case {
     std::int32_t seconds;
     DateTimeRec expected;
@@ -61,7 +61,7 @@ TEST(SecondsToDateTime, KnownCounts) {
   }
 }
 
-TEST(DateTimeToSeconds, KnownDates) {
+TEST(DateTimeToSeconds, KnownDatesGiveTheirCounts) {
   struct Case {
     DateTimeRec date;
     std::int32_t expected;
@@ -166,7 +166,7 @@ TEST(MonthDays, FebruaryEntryFollowsTheLastConversion) {
   }
 }
 
-TEST(Names, MonthsAndDays) {
+TEST(Names, MonthsFromOneAndDaysFromSundayAtZero) {
   EXPECT_EQ(MonthNames[1], "January");
   EXPECT_EQ(MonthNames[2], "February");
   EXPECT_EQ(MonthNames[9], "September");

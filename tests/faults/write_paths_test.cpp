@@ -73,10 +73,9 @@ void ConfigBoard(MemorySystem& fs) {
   fs.WriteFile("Config.tg", Record(configviewer::kConfigRecSize + 9, 'c', 3));
 }
 int CfgviewSave() {
-  configviewer::Config = {};
-  configviewer::MenuChoice = '\0';
+  configviewer::ConfigViewerState state;
   return fuzzsupport::RunProgram("A|\\r|B|\\r|A|New Name\\r|B|MENUS\\r|C|Y|Q",
-                                 [] { configviewer::Run(); });
+                                 [&state] { configviewer::Run(state); });
 }
 
 // The save writes each field the sysop set by itself, so a failure between

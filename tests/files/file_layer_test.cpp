@@ -216,7 +216,7 @@ TEST(DosFileTest, FileExistsSwallowsErrors) {
   EXPECT_FALSE(FileExists("no\\such\\dir"));
 }
 
-TEST(ByteReaderTest, EndOfFileRules) {
+TEST(ByteReaderTest, Byte26EndsLinesAndTheFileYetReadsAsAByte) {
   TempDir dir;
   InDir in(dir.path());
   WriteFile("f.msg", std::string("a\r\x1a"

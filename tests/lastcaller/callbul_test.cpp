@@ -150,7 +150,7 @@ TEST(Callbul, ClosingMessageInTheStartColours) {
   EXPECT_FALSE(testsupport::FileExists(dir / "second.msg"));
 }
 
-TEST(Callbul, BulletinNaming) {
+TEST(Callbul, TheBulletinIsTheParameterWithMsgAddedAndAnExistingFileOfThatNameIsReused) {
   struct Case {
     std::string param;
     std::string existing;  // file present before the run ("" for none), holding "old"

@@ -79,7 +79,11 @@ TEST(MsgImportReader, SequencesAndCodesDrawTheHandMadeGrid) {
       {"position with H and f, numbers left out are 1",
        "\x1b[2;3HA\x1b[fB\x1b[;2HC",
        {"BC|07 07", "  A|07 07 07"}},
+      {"position numbers are the texts between semicolons, empty ones left out",
+       "\x1b[2;;5HA\x1b[;;3HB\x1b[;;fC",
+       {"C B|07 07 07", "    A|07 07 07 07 07"}},
       {"position 0 is outside the picture", "\x1b[0;0HAB\r\nC", {"C|07"}},
+      {"a number with other bytes in it is 0", "\x1b[1mA\x1b[1x;31mB\x1b[2x;1HC", {"AB|0F 04"}},
       {"save and restore", "AB\x1b[sCD\r\n\x1b[uE", {"ABED|07 07 07 07"}},
       {"erase display starts afresh, erase line erases nothing",
        "AB\r\nCD\x1b[K\x1b[2JE",
@@ -170,6 +174,17 @@ TEST(MsgImportWriter, DisplayFilesShowTheGridCellForCell) {
        MakeGrid({{"ABC", {0x07, 0x1F, 0x1F}}, {"D", {0x1F}}}), "A`1FBC`07\r\n`1FD"},
       {"a line end in colours whose blanks show nothing, as the row it may add is filled in them",
        MakeGrid({{"A", {0x1F}}, {"B", {0x0E}}}), "`1FA`0E\r\nB"},
+      {"a last row below the first screen ending in coloured blanks is made in their colours",
+       [] {
+         std::vector<std::pair<std::string, std::vector<std::uint8_t>>> rows(26, {"a", {0x07}});
+         rows.push_back({"b" + std::string(79, ' '), {0x1F}});
+         return MakeGrid(rows);
+       }(),
+       [] {
+         std::string text;
+         for (int i = 0; i < 25; ++i) text += "a\r\n";
+         return text + "a`1F\r\nb";
+       }()},
       {"a last row of the blanks a full row's wrap fills is not written",
        MakeGrid({{full, {0x1F}}, {std::string(80, ' '), {0x1F}}}), "`1F" + full},
       {"after a full row ending in a colour the next row is written whole",

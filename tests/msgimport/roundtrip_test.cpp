@@ -237,6 +237,14 @@ TEST(MsgImportPixels, ImportedArtIsDrawnPixelForPixelAsAnsiloveDrawsTheOriginal)
 
 TEST(MsgImportCommandLine, OutputsReportsAndRefusals) {
   TempDir dir;
+  for (const char* option : {"--help", "--version"}) {
+    RunResult asked = RunImport(dir, {option});
+    EXPECT_EQ(asked.exit_code, 0) << option;
+    EXPECT_NE(asked.out.find("msgimport"), std::string::npos) << option;
+    EXPECT_EQ(asked.err, "") << option;
+  }
+  EXPECT_TRUE(testsupport::DirectoryContents(dir.path()).empty());
+
   testsupport::WriteFile(dir / "art.ans", "\x1b[4mA\x07");
   RunResult r = RunImport(dir, {"art.ans"});
   EXPECT_EQ(r.exit_code, 0);
@@ -263,6 +271,16 @@ TEST(MsgImportCommandLine, OutputsReportsAndRefusals) {
   EXPECT_EQ(r.exit_code, 2);
   r = RunImport(dir, {"--from=word", "art.ans"});
   EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "msgimport: unknown input kind 'word' (ansi, pcboard, pipe or text) "
+            "(msgimport --help shows the usage)\n");
+  testsupport::WriteFile(dir / "wide.ans", "AB" + Sauce(132, false));
+  r = RunImport(dir, {"wide.ans"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(testsupport::FileExists(dir / "wide.msg"));
+  r = RunImport(dir, {"--crop", "--output", "wide.msg", "wide.ans"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(dir / "wide.msg"), "AB");
   r = RunImport(dir, {"-o", "x.msg", "art.ans", "strict.ans"});
   EXPECT_EQ(r.exit_code, 1);
 

@@ -251,7 +251,7 @@ TEST(UserviewSummary, CountsAndPercentages) {
   }
 }
 
-TEST(UserviewSummary, Colours) {
+TEST(UserviewSummary, EachPartOfTheSummaryIsInItsColour) {
   TempDir dir;
   WriteFile(dir / "users.dat", UsersFile(WithSexes("MFF")));
   auto r = Userview(dir, "A|Q");

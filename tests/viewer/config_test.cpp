@@ -28,7 +28,7 @@ std::map<std::string, std::string> Changed(const viewer::ViewerState& s) {
   return changed;
 }
 
-TEST(ConfigFileTest, LineRules) {
+TEST(ConfigFileTest, EachLineReplacesTheEntryOfItsKey) {
   const std::string x300(300, 'x');
   struct Case {
     const char* name;

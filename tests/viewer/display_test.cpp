@@ -142,7 +142,7 @@ TEST(ReaderTest, EndOfFileLeavesTheColoursAsTheFileSetThem) {
   EXPECT_EQ(r.last().cursor_row, 1);
 }
 
-TEST(PagingTest, CountedLineEnds) {
+TEST(PagingTest, ALineCountsWhereACarriageReturnOrTheEndFollows) {
   std::string line23 = NumberedLines(1, 23);
   auto with_line = [](int n, const std::string& replacement) {
     std::string text = NumberedLines(1, n - 1) + replacement + NumberedLines(n + 1, 23);
@@ -256,7 +256,7 @@ TEST(AbortTest, ExtendedKeyAborts) {
   EXPECT_EQ(r.last().Screen(), "a\nAborted.");
 }
 
-TEST(AbortTest, KeysAtAPause) {
+TEST(AbortTest, AKeyAtAPauseGoesOnAndASecondOneAborts) {
   struct Case {
     const char* name;
     std::string keys;

@@ -91,7 +91,7 @@ TEST(ValueCodeTest, EveryKeyWritesItsBuiltInEntry) {
   }
 }
 
-TEST(ValueCodeTest, SampleValues) {
+TEST(ValueCodeTest, EachValueCodeShowsItsSampleValue) {
   struct Case {
     const char* code;
     const char* value;
@@ -211,7 +211,7 @@ TEST_F(EnvironmentOrderTest, NamesAreComparedExactly) {
   EXPECT_EQ(Shown("TG", "a", "tg", "b"), "from a");
 }
 
-TEST(DateTimeTest, SystemClock) {
+TEST(DateTimeTest, DateAndTimeCodesShowTheClock) {
   struct Case {
     const char* clock;
     const char* shown;
@@ -230,7 +230,7 @@ TEST(DateTimeTest, SystemClock) {
   EXPECT_EQ(r.last().Row(1), "[    1/1/00][  00:00:00  ][]");
 }
 
-TEST(ScreenCodeTest, Actions) {
+TEST(ScreenCodeTest, EachScreenCodeActsOnTheScreenAndCursor) {
   struct Case {
     const char* name;
     const char* file;

@@ -227,7 +227,7 @@ std::optional<testsupport::RunResult> RunOnFullDisk(const TempDir& dir,
 
 // Each failure: its error number and message; bulletins of earlier slots
 // stay written, nothing else on disk changes.
-TEST(Votebul, Failures) {
+TEST(Votebul, EachFailureEndsWithItsErrorAndKeepsEarlierBulletins) {
   struct Case {
     const char* name;
     std::optional<std::string> voting;  // none: no voting.dat
