@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -382,7 +383,8 @@ const std::uint64_t kAttrBits = FourOf(Cell{0, 0xFF});
 // The end of the run of cells in `attr` that starts at `column` (0-based),
 // no further than `length`: four cells compared at a time.
 int RunEnd(const Cell* row, int column, int length, std::uint8_t attr) {
-  const std::uint64_t want = FourOf(Cell{0, attr});
+  static const std::uint64_t kAttrOnes = FourOf(Cell{0, 1});
+  const std::uint64_t want = kAttrOnes * attr;
   int end = column + 1;
   for (; end + 4 <= length; end += 4) {
     const std::uint64_t differ = (FourCells(row + end) ^ want) & kAttrBits;
@@ -392,14 +394,43 @@ int RunEnd(const Cell* row, int column, int length, std::uint8_t attr) {
   return end;
 }
 
+// The glyph bytes of a whole row of 80 cells, sixteen cells at a time: the
+// glyph is the first byte of each two-byte cell.
+void RowGlyphs(const Cell* row, std::uint8_t* glyphs) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && kColumns % 16 == 0);
+  using Block = std::uint8_t __attribute__((vector_size(16)));
+  constexpr Block kEven = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
+  for (int c = 0; c < kColumns; c += 16) {
+    Block pair[2];
+    std::memcpy(pair, row + c, sizeof pair);
+    const Block ch = __builtin_shuffle(pair[0], pair[1], kEven);
+    std::memcpy(glyphs + c, &ch, sizeof ch);
+  }
+}
+
 }  // namespace
 
 int RowLength(const Cell* row, bool ice) {
-  // The usual end of a row, blanks in the screen's own colours, four cells
-  // at a time; then the other bare blanks one by one.
-  static const std::uint64_t kPlainBlanks = FourOf(Cell{});
+  // Eight cells at a time from the end while all of them are bare blanks:
+  // each glyph lane a blank glyph, each attribute lane with no background
+  // (and with iCE colours no blink bit); then the cells before one by one.
+  using Block = std::uint8_t __attribute__((vector_size(16)));
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && kColumns % 8 == 0);
+  constexpr Block kGlyphLanes = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0,
+                                 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+  const std::uint8_t shown = ice ? 0xF0 : 0x70;
+  const Block shown_bits = ~kGlyphLanes & shown;
   int n = kColumns;
-  while (n >= 4 && FourCells(row + n - 4) == kPlainBlanks) n -= 4;
+  for (; n >= 8; n -= 8) {
+    Block cells;
+    std::memcpy(&cells, row + n - 8, sizeof cells);
+    const auto blank = static_cast<Block>((cells == ' ') | (cells == 0x00) | (cells == 0xFF));
+    const auto bare = static_cast<Block>((cells & shown_bits) == 0);
+    const Block ok = (blank & kGlyphLanes) | (bare & ~kGlyphLanes);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &ok, sizeof halves);
+    if ((halves[0] & halves[1]) != ~std::uint64_t{0}) break;
+  }
   while (n > 0 && IsBareBlank(row[n - 1], ice)) --n;
   return n;
 }
@@ -428,11 +459,20 @@ class AnsiWriter final : public Writer {
       }
       return t;
     }();
-    // A run of one attribute at a time: its colours once, then its glyph
-    // bytes copied in one simple loop (which the compiler widens), and put
-    // through the table of look-alikes only when the run holds a byte that
-    // needs one.
+    // The row's glyph bytes all at once, through the table of look-alikes
+    // only when the row holds a byte that needs one; then a run of one
+    // attribute at a time: its colours once, then its glyph bytes.
     const int length = RowLength(row, options_.ice);
+    std::uint8_t glyphs[kColumns + 16] = {};
+    RowGlyphs(row, glyphs);
+    std::uint8_t low = 0xFF, high = 0;
+    for (int i = 0; i < length; ++i) {
+      low = glyphs[i] < low ? glyphs[i] : low;
+      high = glyphs[i] > high ? glyphs[i] : high;
+    }
+    if (low < 0x20 || (options_.terminal && high >= 0x7F)) {
+      for (int i = 0; i < length; ++i) glyphs[i] = bytes.byte[glyphs[i]];
+    }
     int column = 0;
     while (column < length) {
       const std::uint8_t attr = row[column].attr;
@@ -442,19 +482,11 @@ class AnsiWriter final : public Writer {
         line_.Take(sgr[attr].length);
         current_ = attr;
       }
-      const auto n = static_cast<std::size_t>(end - column);
-      auto* out = reinterpret_cast<std::uint8_t*>(line_.Take(n));
-      const Cell* cells = row + column;
-      std::uint8_t low = 0xFF, high = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t c = cells[i].ch;
-        out[i] = c;
-        low = c < low ? c : low;
-        high = c > high ? c : high;
-      }
-      if (low < 0x20 || (options_.terminal && high >= 0x7F)) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = bytes.byte[out[i]];
-      }
+      // Sixteen bytes at a time: the slack past the run is overwritten by
+      // what follows, or lies past the end of the row.
+      char* out = line_.Take(0);
+      for (int k = column; k < end; k += 16) std::memcpy(out + (k - column), &glyphs[k], 16);
+      line_.Take(static_cast<std::size_t>(end - column));
       column = end;
     }
     // A full row wraps by itself in an 80-column reader.
@@ -489,7 +521,7 @@ class AnsiWriter final : public Writer {
   int current_ = -1;  // the attribute the reader is in; unknown at the start
   long long rows_ = 0;
   std::size_t body_ = 0;  // bytes before the end-of-file mark
-  RowBuffer<24> line_;    // a glyph byte after its colours at most
+  RowBuffer<24> line_;    // a glyph byte after its colours at most, and a run's slack
 };
 
 class Utf8Writer final : public Writer {
