@@ -59,8 +59,12 @@ void CopyGlyphs(Cell* to, const std::uint8_t* glyphs, std::size_t count, std::ui
     // Then eight and four: the runs between colour codes are often short.
     for (std::size_t step = 8; step >= 4; step /= 2) {
       if (k + step > count) continue;
-      Block g{};
-      std::memcpy(&g, glyphs + k, step);
+      // The glyphs loaded as a word and put in a vector from a register: a
+      // vector loaded from a narrower store would wait for it.
+      std::uint64_t word = 0;
+      std::memcpy(&word, glyphs + k, step);
+      using Words = std::uint64_t __attribute__((vector_size(16)));
+      const auto g = reinterpret_cast<Block>(Words{word, 0});
       const Block cells = __builtin_shuffle(g, attrs, kLow);
       std::memcpy(static_cast<void*>(to + k), &cells, step * sizeof(Cell));
       k += step;
