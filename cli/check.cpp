@@ -2,9 +2,11 @@
 // and what they would fail on or refuse reported, one finding a line. It
 // never writes.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -180,6 +182,35 @@ std::string ProcessName(long pid) {
   return s;
 }
 
+// The process holding a flock on the file, as /proc/locks lists it
+// ("1: FLOCK ADVISORY WRITE PID MAJ:MIN:INODE 0 EOF", the device numbers
+// in hex), or -1 when the system does not say.
+long FlockHolder(const files::FileStatus& st) {
+  files::File f;
+  if (f.OpenRead("/proc/locks") != 0) return -1;
+  std::string locks;
+  char block[4096];
+  for (std::size_t got = 0; locks.size() < (1u << 20); locks.append(block, got))
+    if (f.ReadSome(block, sizeof block, &got) != 0 || got == 0) break;
+  char file_id[64];
+  std::snprintf(file_id, sizeof file_id, "%02x:%02x:%llu", major(static_cast<dev_t>(st.device)),
+                minor(static_cast<dev_t>(st.device)), static_cast<unsigned long long>(st.inode));
+  for (std::size_t at = 0; at < locks.size();) {
+    std::size_t end = locks.find('\n', at);
+    if (end == std::string::npos) end = locks.size();
+    const std::string line = locks.substr(at, end - at);
+    at = end + 1;
+    char kind[16], mode[16], access[16], id[64];
+    long pid = -1;
+    // A waiter's line has "->" before its kind and is passed over.
+    if (std::sscanf(line.c_str(), "%*[^:]: %15s %15s %15s %ld %63s", kind, mode, access, &pid,
+                    id) == 5 &&
+        std::string_view(kind) == "FLOCK" && std::string_view(id) == file_id)
+      return pid;
+  }
+  return -1;
+}
+
 // Whether the board's user (the directory's owner) may write the file.
 bool OwnerMayWrite(const files::FileStatus& file, const files::FileStatus& dir) {
   if (dir.uid == 0) return true;
@@ -318,7 +349,12 @@ void CheckFile(Report& report, const BoardFile& board, const files::FileStatus& 
     return;
   }
   long pid = -1;
-  if (file.LockedElsewhere(0, 0, &pid)) {
+  bool locked = file.LockedElsewhere(0, 0, &pid);
+  if (!locked && file.FlockHeldElsewhere(files::File::LockKind::kExclusive) == EWOULDBLOCK) {
+    locked = true;
+    pid = FlockHolder(st);
+  }
+  if (locked) {
     std::string who = "another program (the system does not say which)";
     if (pid > 0) {
       const std::string process = ProcessName(pid);

@@ -57,6 +57,8 @@ constexpr std::array<CommandHelp, 8> kCommandHelp = {{
      "same locks, late entries carried over and failures. Prints one line,\n"
      "`total N removed N kept N`. The note to the sysop is appended only when\n"
      "entries were removed, or always with --note=always, as smpack does.\n"
+     "Other processes that keep shortmsg.dat open for writing stop it with 33\n"
+     "after the same wait, unless SYSOPKIT_PACK_BESIDE_WRITERS=1.\n"
      "--dry-run counts and changes nothing.\n"},
     {"check", "check [--json]",
      "Reads every board file and reports what the programs would fail on or\n"
@@ -81,7 +83,13 @@ constexpr console::ProgramHelp kHelp{
     .files =
         "  users.dat, Config.tg, Laston.dat, voting.dat, shortmsg.dat\n"
         "  shortmsg.new, shortmsg.bak  made by pack\n",
-    .environment = "  NO_COLOR  when set and not empty, text output has no colour\n",
+    .environment =
+        "  NO_COLOR                        when set and not empty, text output has\n"
+        "                                  no colour\n"
+        "  SYSOPKIT_PACK_BESIDE_WRITERS=1  pack although other processes hold\n"
+        "                                  shortmsg.dat open for writing\n"
+        "  SYSOPKIT_CLOCK                  a fixed clock for pack's note,\n"
+        "                                  YYYY-MM-DD HH:MM:SS\n",
     .exit_codes =
         "1 a command line that cannot run, a user not found, or check's findings\n"
         "2 a board file was not found\n",

@@ -34,10 +34,15 @@ class Backend {
   // when one is due.
   virtual void AfterOutput(Screen& screen) = 0;
 
-  // Non-blocking: moves a key that has arrived into `keys`, reading no more
-  // of the input than that key takes. Called after every character of a
-  // display, so it must be cheap on average.
+  // Non-blocking: looks whether a key has arrived, taking from the input no
+  // more than a key a read had begun (InputWaiting then tells). Called after
+  // every character of a display, so it must be cheap on average.
   virtual void PollKeys(Screen& screen, KeyQueue& keys) = 0;
+
+  // True when the last look saw input that `keys` does not hold yet: it
+  // stays where it is until a key read takes it, so what the program never
+  // reads is left for the shell. Default: no input beside `keys`.
+  virtual bool InputWaiting() const { return false; }
 
   // Blocks until at least one key is in `keys`, or something else needs
   // the console's attention. Draws everything first.

@@ -114,6 +114,7 @@ bool KeyPressed() {
   if (g_console.keys.empty() && g_console.live) {
     g_console.backend->PollKeys(g_console.screen, g_console.keys);
     CheckBreak();
+    if (g_console.keys.empty()) return g_console.backend->InputWaiting();
   }
   return !g_console.keys.empty();
 }

@@ -1,6 +1,7 @@
 // --help and --version texts, and answering them before the console starts.
 #include "console/help.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -77,9 +78,12 @@ std::string HelpText(const ProgramHelp& help) {
   out += help.description;
   out += "\nFiles:\n";
   out += help.files;
-  out += "\nEnvironment:\n";
-  out += help.environment;
-  if (help.on_screen) out += kSettings;
+  // A program that reads no setting has no such section.
+  if (!help.environment.empty() || help.on_screen) {
+    out += "\nEnvironment:\n";
+    out += help.environment;
+    if (help.on_screen) out += kSettings;
+  }
   if (help.interactive) {
     out += "\nKeys:\n";
     out += kKeys;
@@ -90,7 +94,14 @@ std::string HelpText(const ProgramHelp& help) {
     const std::size_t end = line.find('\n');
     const std::string_view entry = line.substr(0, end);
     const std::size_t gap = entry.find(' ');
-    AddExitCode(out, entry.substr(0, gap), entry.substr(gap + 1));
+    if (gap == 0) {
+      // A further line of the meaning above: under its first.
+      out.append(9, ' ');
+      out += entry.substr(std::min(entry.find_first_not_of(' '), entry.size()));
+      out += '\n';
+    } else {
+      AddExitCode(out, entry.substr(0, gap), entry.substr(gap + 1));
+    }
     line = end == std::string_view::npos ? std::string_view{} : line.substr(end + 1);
   }
   for (const ExitCode& e : kExitCodes) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "console/bytescan.h"
@@ -40,7 +41,36 @@ void CopyGlyphs(Cell* to, const std::uint8_t* glyphs, std::size_t count, std::ui
   // them out.
   const auto attr_only = std::bit_cast<std::uint16_t>(Cell{0, attr});
   const int glyph_shift = std::bit_cast<std::uint16_t>(Cell{1, 0}) == 1 ? 0 : 8;
-  for (std::size_t k = 0; k < count; ++k) {
+  std::size_t k = 0;
+  if constexpr (offsetof(Cell, ch) == 0) {
+    // Sixteen glyphs at a time, each paired with the attribute by one
+    // interleaving shuffle per eight cells.
+    using Block = std::uint8_t __attribute__((vector_size(16)));
+    const Block attrs = Block{} + attr;
+    constexpr Block kLow = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
+    constexpr Block kHigh = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
+    for (; k + 16 <= count; k += 16) {
+      Block g;
+      std::memcpy(&g, glyphs + k, sizeof g);
+      const Block cells[2] = {__builtin_shuffle(g, attrs, kLow),
+                              __builtin_shuffle(g, attrs, kHigh)};
+      std::memcpy(static_cast<void*>(to + k), cells, sizeof cells);
+    }
+    // Then eight and four: the runs between colour codes are often short.
+    for (std::size_t step = 8; step >= 4; step /= 2) {
+      if (k + step > count) continue;
+      // The glyphs loaded as a word and put in a vector from a register: a
+      // vector loaded from a narrower store would wait for it.
+      std::uint64_t word = 0;
+      std::memcpy(&word, glyphs + k, step);
+      using Words = std::uint64_t __attribute__((vector_size(16)));
+      const auto g = reinterpret_cast<Block>(Words{word, 0});
+      const Block cells = __builtin_shuffle(g, attrs, kLow);
+      std::memcpy(static_cast<void*>(to + k), &cells, step * sizeof(Cell));
+      k += step;
+    }
+  }
+  for (; k < count; ++k) {
     const auto word = static_cast<std::uint16_t>(attr_only | (glyphs[k] << glyph_shift));
     std::memcpy(static_cast<void*>(to + k), &word, sizeof word);
   }

@@ -98,8 +98,10 @@ class TerminalBackend final : public Backend {
     poll_countdown_ = kCallsPerClockRead;
     std::int64_t now = NowMs();
     if (now - last_check_ < kKeyCheckMs) return;
-    ReadOneKey(now, keys);
+    LookForKeys(now, keys);
   }
+
+  bool InputWaiting() const override { return input_waiting_ != 0; }
 
   Wait WaitForKeys(Screen&, KeyQueue& keys) override {
     std::int64_t now = NowMs();
@@ -199,6 +201,8 @@ class TerminalBackend final : public Backend {
     if (stopped_ || !suspended_) return;
     tty_.EnterRaw();
     redraw_ = 1;
+    // The shell may have read what a look saw while we were stopped.
+    input_waiting_ = 0;
     suspended_ = 0;
   }
 
@@ -256,11 +260,38 @@ class TerminalBackend final : public Backend {
     return static_cast<int>(std::max<std::int64_t>(limit, 0));
   }
 
+  // Looks whether the terminal has input for us, taking none of it: a key
+  // stays in the terminal's queue until a key read takes it, so a key
+  // looked at but never read reaches the shell. A key whose first bytes a
+  // read took already (an Esc waiting to see whether a sequence follows)
+  // is finished instead.
+  void LookForKeys(std::int64_t now, KeyQueue& keys) {
+    if (decoder_.MsUntilTimeout(now) >= 0) {
+      ReadOneKey(now, keys);
+      return;
+    }
+    last_check_ = now;
+    if (gone_ || suspended_) return;
+    switch (tty_.WaitReadable(0)) {
+      case Tty::Wait::kReadable:
+        input_waiting_ = 1;
+        break;
+      case Tty::Wait::kGone:
+        gone_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+
   // Decodes what the terminal has sent until one key comes out (an
   // extended key's two codes, or an Esc and the key after it, count as
   // one), reading a byte at a time so nothing beyond it is taken.
   void ReadOneKey(std::int64_t now, KeyQueue& keys) {
     last_check_ = now;
+    // What a look saw is taken now, or found to be no key; the next look
+    // tells afresh.
+    input_waiting_ = 0;
     if (gone_ || suspended_) return;
     const std::size_t before = keys.size();
     while (keys.size() == before) {
@@ -361,6 +392,7 @@ class TerminalBackend final : public Backend {
   volatile sig_atomic_t stopped_ = 0;
   volatile sig_atomic_t suspended_ = 0;
   volatile sig_atomic_t redraw_ = 0;
+  volatile sig_atomic_t input_waiting_ = 0;  // a look saw input no read took yet
   struct sigaction old_winch_ {};
   bool winch_installed_ = false;
 };

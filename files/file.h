@@ -83,6 +83,9 @@ class File {
   // given, `*holder` receives the process holding it, or -1 when the
   // system does not say.
   bool LockedElsewhere(std::int64_t start, std::int64_t length, long* holder = nullptr) const;
+  // 0 when no other open file holds a flock that conflicts with `kind`;
+  // EWOULDBLOCK when one does, or a DOS error the System gave (negative).
+  int FlockHeldElsewhere(LockKind kind) const;
   // Waits while the file stays at `size` bytes, for up to `milliseconds`,
   // for a file another program may be appending to; `*grew` tells whether
   // it grew in that time.
@@ -117,9 +120,6 @@ class File {
  private:
   friend class Replacement;
   int Adopt(int fd, std::string path);  // takes an opened descriptor; 0
-  // 0 when no other open file holds a flock that conflicts with `kind`;
-  // EWOULDBLOCK when one does, or a DOS error the System gave (negative).
-  int FlockHeldElsewhere(LockKind kind) const;
 
   int fd_ = -1;
   std::int64_t position_ = 0;

@@ -2,13 +2,13 @@
 // each display file through a replacement beside its name.
 #include "msgimport/program.h"
 
-#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "console/help.h"
+#include "console/options.h"
 #include "files/doserror.h"
 #include "files/errors.h"
 #include "files/file.h"
@@ -48,8 +48,9 @@ constexpr console::ProgramHelp kHelp{
         "                  written: the display files\n",
     .environment = "",
     .exit_codes =
-        "1 a command line that cannot run, art wider than 80 columns without --crop,\n"
-        "  or with --strict anything not carried over exactly (nothing is written)\n"
+        "1 a command line that cannot run, art wider than 80 columns without\n"
+        "  --crop, or with --strict anything not carried over exactly (nothing\n"
+        "  is written)\n"
         "2 FILE was not found\n",
     .on_screen = false,
 };
@@ -198,78 +199,48 @@ std::string ReportLine(std::string_view name, const Counts& c) {
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   Options& o = *options;
-  // getopt_long itself, so every form GNU programs take is taken here: the
-  // arguments are copied, since it may reorder them.
-  std::vector<std::string> copies;
-  copies.reserve(args.size() + 1);
-  copies.emplace_back(kHelp.name);
-  copies.insert(copies.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(copies.size());
-  optind = 0;  // a full new scan, also when called again
-  opterr = 0;
-  for (;;) {
-    int index = -1;
-    const int c = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &index);
-    if (c == -1) break;
-    const std::string value = optarg ? optarg : "";
+  auto take = [&o](int c, const std::string& value, std::string* why) {
     switch (c) {
       case kFrom: {
         Source source;
         if (!ParseSource(value, &source)) {
-          *error = "unknown input kind '" + value + "' (ansi, pcboard, pipe or text)";
+          *why = "unknown input kind '" + value + "' (ansi, pcboard, pipe or text)";
           return false;
         }
         o.from = source;
-        break;
+        return true;
       }
       case 'o':
       case 'd':
         if (value.empty()) {
-          *error = std::string("-") + static_cast<char>(c) + " needs a name";
+          *why = std::string("-") + static_cast<char>(c) + " needs a name";
           return false;
         }
         (c == 'o' ? o.output : o.directory) = value;
-        break;
+        return true;
       case 'q':
         o.quiet = true;
-        break;
+        return true;
       case 'h':
         o.help = true;
-        break;
+        return true;
       case kCrop:
         o.crop = true;
-        break;
+        return true;
       case kIce:
         o.ice = true;
-        break;
+        return true;
       case kStrict:
         o.strict = true;
-        break;
-      case kVersion:
+        return true;
+      default:  // kVersion
         o.version = true;
-        break;
-      case ':': {
-        const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
-        *error = (arg.rfind("--", 0) == 0 ? arg.substr(0, arg.find('='))
-                                          : "-" + std::string(1, static_cast<char>(optopt))) +
-                 " needs a value";
-        return false;
-      }
-      default: {  // '?'
-        const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
-        *error = "unknown option '" +
-                 (optopt != 0 && arg.rfind("--", 0) != 0
-                      ? "-" + std::string(1, static_cast<char>(optopt))
-                      : arg) +
-                 "'";
-        return false;
-      }
+        return true;
     }
-  }
-  for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+  };
+  if (!console::ParseGnuOptions(kHelp.name, args, kShortOptions, kLongOptions, take, &o.files,
+                                error))
+    return false;
   if (o.help || o.version) return true;
   if (o.files.empty()) {
     *error = "no file given";

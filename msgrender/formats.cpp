@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -32,6 +33,19 @@ class RowBuffer {
     p_ += bytes.size();
   }
   void Put(char c) { *p_++ = c; }
+  // A sequence kept in a fixed slot: the whole slot copied, the slack past
+  // its length overwritten by what follows.
+  template <typename Slot>
+  void PutSlot(const Slot& slot) {
+    std::memcpy(p_, slot.bytes, sizeof slot.bytes);
+    p_ += slot.length;
+  }
+  // `n` bytes that stand for themselves, sixteen at a time from a buffer
+  // with sixteen bytes of slack.
+  void PutRun(const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t k = 0; k < n; k += 16) std::memcpy(p_ + k, bytes + k, 16);
+    p_ += n;
+  }
   // Room for `n` bytes, to be filled in place.
   char* Take(std::size_t n) {
     char* at = p_;
@@ -45,7 +59,7 @@ class RowBuffer {
   }
 
  private:
-  std::array<char, kColumns * kPerCell + 16> bytes_;
+  std::array<char, kColumns * kPerCell + 32> bytes_;
   char* p_ = bytes_.data();
 };
 
@@ -126,19 +140,43 @@ std::string SauceRecord(std::size_t body_size, long long rows, const AnsiOptions
   return r;
 }
 
+// Each attribute's colour sequence in a fixed slot, copied whole.
+struct Sequence {
+  char bytes[16];
+  std::uint8_t length;
+};
+using Sequences = std::array<Sequence, 256>;
+
+template <typename Make>
+Sequences SequenceTable(Make make) {
+  Sequences table{};
+  for (int a = 0; a < 256; ++a) {
+    const std::string s = make(static_cast<std::uint8_t>(a));
+    Sequence& slot = table[static_cast<std::size_t>(a)];
+    std::memcpy(slot.bytes, s.data(), std::min(s.size(), sizeof slot.bytes));
+    slot.length = static_cast<std::uint8_t>(s.size());
+  }
+  return table;
+}
+
+// Whether each of the `n` glyph bytes is written as itself.
+bool AllSelf(const std::uint8_t* glyphs, int n, const std::array<bool, 256>& self) {
+  bool all = true;
+  for (int i = 0; i < n; ++i) all &= self[glyphs[i]];
+  return all;
+}
+
 // --- UTF-8 -----------------------------------------------------------------
 
 // The terminal renderer's SGR sequence for each attribute, from a reset state.
-std::array<std::string, 256> RendererSgr(bool ice) {
-  std::array<std::string, 256> table;
+Sequences RendererSgr(bool ice) {
   const console::Renderer renderer(ice);
   auto frame = std::make_unique<console::FrameBuffer>();  // too large for the stack
-  for (int a = 0; a < 256; ++a) {
+  return SequenceTable([&](std::uint8_t attr) {
     frame->clear();
-    renderer.AppendFullAttr(static_cast<std::uint8_t>(a), *frame);
-    table[static_cast<std::size_t>(a)] = std::string(frame->view());
-  }
-  return table;
+    renderer.AppendFullAttr(attr, *frame);
+    return std::string(frame->view());
+  });
 }
 
 // The UTF-8 bytes of every glyph in a fixed slot, copied four bytes at a time.
@@ -148,12 +186,14 @@ struct GlyphBytes {
     std::uint8_t length;
   };
   std::array<Glyph, 256> glyph{};
+  std::array<bool, 256> self{};  // the glyph's text is its own byte
   GlyphBytes() {
     for (int b = 0; b < 256; ++b) {
       const std::string_view utf8 = console::Cp437Utf8(static_cast<std::uint8_t>(b));
       Glyph& g = glyph[static_cast<std::size_t>(b)];
       std::memcpy(g.bytes, utf8.data(), utf8.size());
       g.length = static_cast<std::uint8_t>(utf8.size());
+      self[static_cast<std::size_t>(b)] = utf8.size() == 1 && utf8[0] == static_cast<char>(b);
     }
   }
 };
@@ -190,26 +230,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-// The glyph of each byte as page text: UTF-8, with the characters that mean
-// something to HTML escaped; each in a fixed slot of 8 bytes, copied whole
-// (the longest, "&quot;", takes 6).
-struct HtmlGlyphTable {
-  struct Glyph {
-    char bytes[8];
-    std::uint8_t length;
-  };
-  std::array<Glyph, 256> glyph{};
-  HtmlGlyphTable() {
-    for (int b = 0; b < 256; ++b) {
-      std::string text;
-      AppendEscaped(text, console::Cp437Utf8(static_cast<std::uint8_t>(b)));
-      Glyph& g = glyph[static_cast<std::size_t>(b)];
-      std::memcpy(g.bytes, text.data(), text.size());
-      g.length = static_cast<std::uint8_t>(text.size());
-    }
-  }
-};
-
 // The block glyphs a page draws as its cell's background rather than as
 // text: the full block in the foreground colour, and the half blocks as the
 // two colours split at the middle. Backgrounds fill their boxes exactly,
@@ -234,6 +254,29 @@ BlockKind BlockOf(std::uint8_t glyph) {
       return kText;
   }
 }
+
+// The glyph of each byte as page text: UTF-8, with the characters that mean
+// something to HTML escaped; each in a fixed slot of 8 bytes, copied whole
+// (the longest, "&quot;", takes 6).
+struct HtmlGlyphTable {
+  struct Glyph {
+    char bytes[8];
+    std::uint8_t length;
+  };
+  std::array<Glyph, 256> glyph{};
+  std::array<bool, 256> self{};  // page text as its own byte, and no block
+  HtmlGlyphTable() {
+    for (int b = 0; b < 256; ++b) {
+      std::string text;
+      AppendEscaped(text, console::Cp437Utf8(static_cast<std::uint8_t>(b)));
+      Glyph& g = glyph[static_cast<std::size_t>(b)];
+      std::memcpy(g.bytes, text.data(), text.size());
+      g.length = static_cast<std::uint8_t>(text.size());
+      self[static_cast<std::size_t>(b)] = text.size() == 1 && text[0] == static_cast<char>(b) &&
+                                          BlockOf(static_cast<std::uint8_t>(b)) == kText;
+    }
+  }
+};
 
 // The opening tag of a run in `attr` of glyphs of one kind.
 std::string HtmlRunStart(std::uint8_t attr, BlockKind kind, bool ice) {
@@ -382,7 +425,8 @@ const std::uint64_t kAttrBits = FourOf(Cell{0, 0xFF});
 // The end of the run of cells in `attr` that starts at `column` (0-based),
 // no further than `length`: four cells compared at a time.
 int RunEnd(const Cell* row, int column, int length, std::uint8_t attr) {
-  const std::uint64_t want = FourOf(Cell{0, attr});
+  static const std::uint64_t kAttrOnes = FourOf(Cell{0, 1});
+  const std::uint64_t want = kAttrOnes * attr;
   int end = column + 1;
   for (; end + 4 <= length; end += 4) {
     const std::uint64_t differ = (FourCells(row + end) ^ want) & kAttrBits;
@@ -392,14 +436,43 @@ int RunEnd(const Cell* row, int column, int length, std::uint8_t attr) {
   return end;
 }
 
+// The glyph bytes of a whole row of 80 cells, sixteen cells at a time: the
+// glyph is the first byte of each two-byte cell.
+void RowGlyphs(const Cell* row, std::uint8_t* glyphs) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && kColumns % 16 == 0);
+  using Block = std::uint8_t __attribute__((vector_size(16)));
+  constexpr Block kEven = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
+  for (int c = 0; c < kColumns; c += 16) {
+    Block pair[2];
+    std::memcpy(pair, row + c, sizeof pair);
+    const Block ch = __builtin_shuffle(pair[0], pair[1], kEven);
+    std::memcpy(glyphs + c, &ch, sizeof ch);
+  }
+}
+
 }  // namespace
 
 int RowLength(const Cell* row, bool ice) {
-  // The usual end of a row, blanks in the screen's own colours, four cells
-  // at a time; then the other bare blanks one by one.
-  static const std::uint64_t kPlainBlanks = FourOf(Cell{});
+  // Eight cells at a time from the end while all of them are bare blanks:
+  // each glyph lane a blank glyph, each attribute lane with no background
+  // (and with iCE colours no blink bit); then the cells before one by one.
+  using Block = std::uint8_t __attribute__((vector_size(16)));
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && kColumns % 8 == 0);
+  constexpr Block kGlyphLanes = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0,
+                                 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+  const std::uint8_t shown = ice ? 0xF0 : 0x70;
+  const Block shown_bits = ~kGlyphLanes & shown;
   int n = kColumns;
-  while (n >= 4 && FourCells(row + n - 4) == kPlainBlanks) n -= 4;
+  for (; n >= 8; n -= 8) {
+    Block cells;
+    std::memcpy(&cells, row + n - 8, sizeof cells);
+    const auto blank = static_cast<Block>((cells == ' ') | (cells == 0x00) | (cells == 0xFF));
+    const auto bare = static_cast<Block>((cells & shown_bits) == 0);
+    const Block ok = (blank & kGlyphLanes) | (bare & ~kGlyphLanes);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &ok, sizeof halves);
+    if ((halves[0] & halves[1]) != ~std::uint64_t{0}) break;
+  }
   while (n > 0 && IsBareBlank(row[n - 1], ice)) --n;
   return n;
 }
@@ -413,48 +486,30 @@ class AnsiWriter final : public Writer {
     static const AnsiByteTable file_bytes(false);
     static const AnsiByteTable terminal_bytes(true);
     const AnsiByteTable& bytes = options_.terminal ? terminal_bytes : file_bytes;
-    // Each attribute's sequence in a fixed slot, copied whole.
-    struct Sgr {
-      char bytes[16];
-      std::uint8_t length;
-    };
-    static const std::array<Sgr, 256> sgr = [] {
-      std::array<Sgr, 256> t{};
-      for (int a = 0; a < 256; ++a) {
-        const std::string s = AnsiSgr(static_cast<std::uint8_t>(a));
-        Sgr& slot = t[static_cast<std::size_t>(a)];
-        std::memcpy(slot.bytes, s.data(), s.size());
-        slot.length = static_cast<std::uint8_t>(s.size());
-      }
-      return t;
-    }();
-    // A run of one attribute at a time: its colours once, then its glyph
-    // bytes copied in one simple loop (which the compiler widens), and put
-    // through the table of look-alikes only when the run holds a byte that
-    // needs one.
+    static const Sequences sgr = SequenceTable(AnsiSgr);
+    // The row's glyph bytes all at once, through the table of look-alikes
+    // only when the row holds a byte that needs one; then a run of one
+    // attribute at a time: its colours once, then its glyph bytes.
     const int length = RowLength(row, options_.ice);
+    std::uint8_t glyphs[kColumns + 16] = {};
+    RowGlyphs(row, glyphs);
+    std::uint8_t low = 0xFF, high = 0;
+    for (int i = 0; i < length; ++i) {
+      low = glyphs[i] < low ? glyphs[i] : low;
+      high = glyphs[i] > high ? glyphs[i] : high;
+    }
+    if (low < 0x20 || (options_.terminal && high >= 0x7F)) {
+      for (int i = 0; i < length; ++i) glyphs[i] = bytes.byte[glyphs[i]];
+    }
     int column = 0;
     while (column < length) {
       const std::uint8_t attr = row[column].attr;
       const int end = RunEnd(row, column, length, attr);
       if (attr != current_) {
-        std::memcpy(line_.Take(0), sgr[attr].bytes, sizeof sgr[attr].bytes);
-        line_.Take(sgr[attr].length);
+        line_.PutSlot(sgr[attr]);
         current_ = attr;
       }
-      const auto n = static_cast<std::size_t>(end - column);
-      auto* out = reinterpret_cast<std::uint8_t*>(line_.Take(n));
-      const Cell* cells = row + column;
-      std::uint8_t low = 0xFF, high = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t c = cells[i].ch;
-        out[i] = c;
-        low = c < low ? c : low;
-        high = c > high ? c : high;
-      }
-      if (low < 0x20 || (options_.terminal && high >= 0x7F)) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = bytes.byte[out[i]];
-      }
+      line_.PutRun(glyphs + column, static_cast<std::size_t>(end - column));
       column = end;
     }
     // A full row wraps by itself in an 80-column reader.
@@ -489,28 +544,36 @@ class AnsiWriter final : public Writer {
   int current_ = -1;  // the attribute the reader is in; unknown at the start
   long long rows_ = 0;
   std::size_t body_ = 0;  // bytes before the end-of-file mark
-  RowBuffer<24> line_;    // a glyph byte after its colours at most
+  RowBuffer<24> line_;    // a glyph byte after its colours at most, and a run's slack
 };
 
 class Utf8Writer final : public Writer {
  public:
   Utf8Writer(bool ice, Sink& sink) : ice_(ice), sink_(sink) {}
   void Row(const Cell* row) override {
-    static const std::array<std::string, 256> plain = RendererSgr(false);
-    static const std::array<std::string, 256> ice_colours = RendererSgr(true);
+    static const Sequences plain = RendererSgr(false);
+    static const Sequences ice_colours = RendererSgr(true);
     static const GlyphBytes glyphs;
-    const std::array<std::string, 256>& codes = ice_ ? ice_colours : plain;
+    const Sequences& codes = ice_ ? ice_colours : plain;
+    // A run of one attribute at a time, its colours first (every row starts
+    // from the terminal's own colours); a run of glyphs that are their own
+    // UTF-8 copied whole, any other a glyph at a time.
     const int length = RowLength(row, ice_);
-    int current = -1;  // every row starts from the terminal's own colours
-    for (int column = 1; column <= length; ++column) {
-      const Cell& cell = row[column - 1];
-      if (cell.attr != current) {
-        line_.Put(codes[cell.attr]);
-        current = cell.attr;
+    std::uint8_t chars[kColumns + 16] = {};
+    RowGlyphs(row, chars);
+    int current = -1;
+    int column = 0;
+    while (column < length) {
+      const std::uint8_t attr = row[column].attr;
+      const int end = RunEnd(row, column, length, attr);
+      line_.PutSlot(codes[attr]);
+      current = attr;
+      if (AllSelf(chars + column, end - column, glyphs.self)) {
+        line_.PutRun(chars + column, static_cast<std::size_t>(end - column));
+      } else {
+        for (int c = column; c < end; ++c) line_.PutSlot(glyphs.glyph[chars[c]]);
       }
-      const GlyphBytes::Glyph& g = glyphs.glyph[cell.ch];
-      std::memcpy(line_.Take(0), g.bytes, sizeof g.bytes);  // the slack is overwritten
-      line_.Take(g.length);
+      column = end;
     }
     if (current >= 0) line_.Put("\x1b[0m");
     line_.Put('\n');
@@ -539,26 +602,30 @@ class HtmlWriter final : public Writer {
   }
   void Row(const Cell* row) override {
     static const HtmlGlyphTable glyphs;
+    // A run of one attribute at a time: when its glyphs are all their own
+    // page text, one span of them copied whole; otherwise a span for each
+    // stretch of one kind (text, or one kind of block), a glyph at a time.
     const int length = RowLength(row, ice_);
-    int column = 1;
-    while (column <= length) {
-      const std::uint8_t attr = row[column - 1].attr;
-      const BlockKind kind = BlockOf(row[column - 1].ch);
-      const std::size_t slot = kind * 256u + attr;
-      if (!known_[slot]) {
-        starts_[slot] = HtmlRunStart(attr, kind, ice_);
-        known_[slot] = true;
+    std::uint8_t chars[kColumns + 16] = {};
+    RowGlyphs(row, chars);
+    int column = 0;
+    while (column < length) {
+      const std::uint8_t attr = row[column].attr;
+      const int end = RunEnd(row, column, length, attr);
+      if (AllSelf(chars + column, end - column, glyphs.self)) {
+        line_.Put(RunStart(attr, kText));
+        line_.PutRun(chars + column, static_cast<std::size_t>(end - column));
+        line_.Put("</span>");
+        column = end;
+        continue;
       }
-      const std::string& start = starts_[slot];
-      line_.Put(start);
-      while (column <= length && row[column - 1].attr == attr &&
-             BlockOf(row[column - 1].ch) == kind) {
-        const HtmlGlyphTable::Glyph& g = glyphs.glyph[row[column - 1].ch];
-        std::memcpy(line_.Take(0), g.bytes, sizeof g.bytes);  // the slack is overwritten
-        line_.Take(g.length);
-        ++column;
+      while (column < end) {
+        const BlockKind kind = BlockOf(chars[column]);
+        line_.Put(RunStart(attr, kind));
+        for (; column < end && BlockOf(chars[column]) == kind; ++column)
+          line_.PutSlot(glyphs.glyph[chars[column]]);
+        line_.Put("</span>");
       }
-      if (!start.empty()) line_.Put("</span>");
     }
     line_.Put('\n');
     line_.AppendTo(sink_);
@@ -573,6 +640,16 @@ class HtmlWriter final : public Writer {
   long long rows() const override { return rows_; }
 
  private:
+  // The opening tag of a run, made once for each kind and attribute.
+  const std::string& RunStart(std::uint8_t attr, BlockKind kind) {
+    const std::size_t slot = kind * 256u + attr;
+    if (!known_[slot]) {
+      starts_[slot] = HtmlRunStart(attr, kind, ice_);
+      known_[slot] = true;
+    }
+    return starts_[slot];
+  }
+
   bool ice_;
   Sink& sink_;
   std::string head_;  // the page up to the <pre>

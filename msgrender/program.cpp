@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/help.h"
+#include "console/options.h"
 #include "datetime/datetime.h"
 #include "files/errors.h"
 #include "files/file.h"
@@ -174,96 +175,67 @@ constexpr const char* kShortOptions = ":f:o:d:r:c:ih";
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   Options& o = *options;
-  // getopt_long itself, so every form GNU programs take is taken here: the
-  // arguments are copied, since it may reorder them.
-  std::vector<std::string> copies;
-  copies.reserve(args.size() + 1);
-  copies.emplace_back(kHelp.name);
-  copies.insert(copies.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(copies.size());
-  optind = 0;  // a full new scan, also when called again
-  opterr = 0;
-  for (;;) {
-    int index = -1;
-    const int c = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, &index);
-    if (c == -1) break;
-    const std::string value = optarg ? optarg : "";
+  auto take = [&o](int c, const std::string& value, std::string* why) {
     switch (c) {
       case 'f': {
         Format f;
         if (!ParseFormat(value, &f)) {
-          *error = "unknown format '" + value + "' (ansi, utf8, html or png)";
+          *why = "unknown format '" + value + "' (ansi, utf8, html or png)";
           return false;
         }
         o.format = f;
-        break;
+        return true;
       }
       case 'o':
         o.output = value;
         if (o.output.empty()) {
-          *error = "-o needs a name";
+          *why = "-o needs a name";
           return false;
         }
-        break;
+        return true;
       case 'd':
         o.directory = value;
         if (o.directory.empty()) {
-          *error = "-d needs a name";
+          *why = "-d needs a name";
           return false;
         }
-        break;
+        return true;
       case 'r':
         if (!ParseInt(value, &o.rows) || o.rows < 1 || o.rows > kMostRows) {
-          *error = "--rows takes a number of rows from 1 to 65535";
+          *why = "--rows takes a number of rows from 1 to 65535";
           return false;
         }
-        break;
+        return true;
       case 'c':
         o.config = value;
-        break;
+        return true;
       case 'h':
         o.help = true;
-        break;
+        return true;
       case 'i':
         o.ice = true;
-        break;
+        return true;
       case kColumnsOption:
         if (!ParseInt(value, &o.columns) || (o.columns != 8 && o.columns != 9)) {
-          *error = "--columns takes 8 or 9";
+          *why = "--columns takes 8 or 9";
           return false;
         }
-        break;
+        return true;
       case kTitle:
         o.title = value;
-        break;
+        return true;
       case kIndex:
         o.index = true;
-        break;
+        return true;
       case kVersion:
         o.version = true;
-        break;
-      case ':': {
-        const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
-        *error = (arg.rfind("--", 0) == 0 ? arg.substr(0, arg.find('='))
-                                          : "-" + std::string(1, static_cast<char>(optopt))) +
-                 " needs a value";
-        return false;
-      }
-      default: {  // '?'
-        const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
-        *error = "unknown option '" +
-                 (optopt != 0 && arg.rfind("--", 0) != 0
-                      ? "-" + std::string(1, static_cast<char>(optopt))
-                      : arg) +
-                 "'";
-        return false;
-      }
+        return true;
     }
-  }
-  for (int i = optind; i < argc; ++i) o.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+    return true;
+  };
+  if (!console::ParseGnuOptions(kHelp.name, args, kShortOptions, kLongOptions, take, &o.files,
+                                error))
+    return false;
   if (o.help || o.version) return true;
   if (o.files.empty()) {
     *error = "no display file given";

@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::string_view kBanner = "MSGSHOW 1.1 - display file viewer";
 
-[[noreturn]] void DisplayReadFailed(const ViewerState& s) {
-  console::RunError(s.DisplayFile.error(), "read " + s.DisplayFileName);
-}
-
 // Waits for one key and takes it, with the second code of an extended key.
 void TakeKey() {
   if (console::ReadKey() == 0) console::ReadKey();
@@ -50,10 +46,8 @@ std::string NumberText(std::int16_t number) { return std::to_string(number); }
 
 bool FileExists(std::string_view name) { return files::FileExists(name); }
 
-std::uint8_t ReadChar(ViewerState& s) {
-  std::uint8_t c = s.DisplayFile.ReadChar();
-  if (s.DisplayFile.error() != 0) DisplayReadFailed(s);
-  return c;
+void DisplayReadFailed(const ViewerState& s) {
+  console::RunError(s.DisplayFile.error(), "read " + s.DisplayFileName);
 }
 
 bool AtLineEnd(ViewerState& s) {

@@ -63,8 +63,14 @@ std::string NumberText(std::int16_t number);
 bool FileExists(std::string_view name);
 
 // The display file's reader, with every read checked: a read error ends the
-// program with the failure convention.
-std::uint8_t ReadChar(ViewerState& s);
+// program with the failure convention. A byte is read inline: the codes of
+// a display file read a few bytes each.
+[[noreturn]] void DisplayReadFailed(const ViewerState& s);
+inline std::uint8_t ReadChar(ViewerState& s) {
+  std::uint8_t c = s.DisplayFile.ReadChar();
+  if (s.DisplayFile.error() != 0) DisplayReadFailed(s);
+  return c;
+}
 bool AtLineEnd(ViewerState& s);
 bool AtEnd(ViewerState& s);
 

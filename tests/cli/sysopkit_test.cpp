@@ -794,16 +794,33 @@ TEST(SysopkitCheck, ATemporaryAWriterHoldsIsNoFinding) {
   EXPECT_EQ(r.out, "no findings\n");
 }
 
-TEST(SysopkitCheck, NamesTheProcessThatHoldsALock) {
-  TempDir dir;
-  WriteCleanBoard(dir);
-  testsupport::LockHolder holder(dir / "users.dat", F_SETLK, 0, 0);
-  ASSERT_TRUE(holder.holding());
-  RunResult r = Sysopkit(dir, {"check", "--json"});
-  EXPECT_EQ(holder.Release(), 0);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.out.find("\"file\":\"users.dat\",\"finding\":\"locked\",\"pid\":"), std::string::npos)
-      << r.out;
+// Every kind of lock the programs wait for is a finding: a record lock
+// (its holder named), an open-file lock (the system does not say whose)
+// and a flock of the whole file (its holder named from /proc/locks).
+TEST(SysopkitCheck, ALockHeldNowIsAFindingWithItsHolderWhereTheSystemSays) {
+  struct Case {
+    const char* what;
+    int command;
+    bool named;
+  };
+  const Case cases[] = {
+      {"record lock", F_SETLK, true},
+      {"open-file lock", F_OFD_SETLK, false},
+      {"flock", testsupport::LockHolder::kFlock, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteCleanBoard(dir);
+    testsupport::LockHolder holder(dir / "users.dat", c.command, 0, 0);
+    ASSERT_TRUE(holder.holding());
+    RunResult r = Sysopkit(dir, {"check", "--json"});
+    EXPECT_EQ(holder.Release(), 0);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::string finding = "\"file\":\"users.dat\",\"finding\":\"locked\"";
+    EXPECT_NE(r.out.find(finding + (c.named ? ",\"pid\":" : ",\"message\":")), std::string::npos)
+        << r.out;
+  }
 }
 
 // A board file the directory's owner cannot write, as after a program ran

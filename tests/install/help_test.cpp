@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run.h"
@@ -114,6 +115,48 @@ TEST_P(AskingPrograms, HelpToAFullDeviceIsAWriteError) {
 
 INSTANTIATE_TEST_SUITE_P(All, AskingPrograms, ::testing::ValuesIn(kPrograms),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Every program's --help reads in an 80-column terminal: no line wider, no
+// section without entries, and an exit code's further lines under its
+// meaning.
+TEST(HelpText, FitsEightyColumnsWithEverySectionFilledAndItsLinesAligned) {
+  const std::pair<const char*, const char*> programs[] = {
+      {"msgshow", MSGSHOW},     {"userview", USERVIEW},   {"cfgview", CFGVIEW},
+      {"callbul", CALLBUL},     {"smpack", SMPACK},       {"votebul", VOTEBUL},
+      {"msgrender", MSGRENDER}, {"msgimport", MSGIMPORT}, {"sysopkit", SYSOPKIT},
+  };
+  for (const auto& [name, path] : programs) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    RunOptions o;
+    o.cwd = dir.path();
+    o.args = {"--help"};
+    const std::string text = RunProgram(path, o).out;
+    ASSERT_FALSE(text.empty());
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(at, end - at));
+    }
+    bool in_exit_status = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      std::size_t columns = 0;  // UTF-8 continuation bytes take no column
+      for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(columns, 80u) << line;
+      const bool heading =
+          line == "Files:" || line == "Environment:" || line == "Keys:" || line == "Exit status:";
+      if (heading) {
+        const bool filled = i + 1 < lines.size() && lines[i + 1].rfind("  ", 0) == 0;
+        EXPECT_TRUE(filled) << line << " has no entries";
+        in_exit_status = line == "Exit status:";
+      } else if (in_exit_status && line.rfind("   ", 0) == 0) {
+        EXPECT_EQ(line.find_first_not_of(' '), 9u) << line;
+      }
+    }
+  }
+}
 
 // Only "--help" or "--version" alone is a question; every other command line
 // is the program's own.

@@ -329,6 +329,31 @@ TEST(TmuxShell, BrowserPlusAndMinusActWithTheNextKeyWaiting) {
   pane.Keys("q q");
   ASSERT_EQ(pane.Status(), 0);
 }
+
+// The menu's Q typed together with more keys: the key wait looks whether
+// another key is waiting, which takes nothing, so the program ends with
+// Q as its last key and every key after it reaches the shell.
+TEST(TmuxShell, KeysTypedWithTheQuittingKeyReachTheShell) {
+  REQUIRE_TMUX();
+  struct Case {
+    const char* program;
+    const char* menu;
+  };
+  const Case cases[] = {{USERVIEW, "Press A, B or Q"}, {CFGVIEW, "Press A-C or Q"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    testsupport::WriteFile(dir / "users.dat", std::string(694, '\0'));
+    testsupport::WriteFile(dir / "Config.tg", std::string(8612, '\0'));
+    Pane pane(dir, 80, 25);
+    pane.Start(Quote(c.program), {}, false, kShellReadsKeys);
+    ASSERT_TRUE(WaitFor([&] { return pane.ScreenHas(c.menu); })) << pane.Capture();
+    pane.Keys("-l qxyz");
+    ASSERT_EQ(pane.Status(), 0) << pane.Capture();
+    EXPECT_EQ(testsupport::ReadFile(dir / "shell.keys"), "xyz");
+    EXPECT_EQ(pane.SttyAfter(), pane.SttyBefore());
+  }
+}
 #endif
 
 }  // namespace
