@@ -56,6 +56,34 @@ bool PackerAtWork() {
   return other.OpenRead(kPackedFile) == files::kOk && other.LockedElsewhere(0, 0);
 }
 
+// Another packer keeps the data file open only while it waits for the lock
+// this run holds, or stops at the packer's checks: not a writer to wait for.
+bool IsPacker(const File::Writer& w) { return w.command == "smpack" || w.command == "sysopkit"; }
+
+// Waits while other processes hold the data file open for writing, unless
+// the sysop packs beside them; 33 naming them when they stay. Looked at
+// before the lock is taken: a host that waits for the lock with the file
+// open would otherwise hold this run up until it gives up. A writer that
+// stays and also holds a lock is told as the lock it holds, as when the
+// lock is met first.
+void WaitForOtherWriters(PackState& s) {
+  if (s.PackBesideWriters) return;
+  std::vector<File::Writer> writers;
+  const int error = s.MessageFile.WaitForOtherWriters(&writers, IsPacker);
+  if (error != files::kLockViolation) {
+    console::Check(error, "lock", kDataFile);
+    return;
+  }
+  if (s.MessageFile.LockedElsewhere(0, 0)) console::Check(error, "lock", kDataFile);
+  console::Check(s.MessageFile.Lock(0, 0, File::LockKind::kExclusive), "lock", kDataFile);
+  std::string why = "open for writing by";
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    why += i == 0 ? " pid " : ", pid ";
+    why += std::to_string(writers[i].pid) + " (" + files::PrintableName(writers[i].command) + ")";
+  }
+  console::FailedBecause(error, "lock", kDataFile, why);
+}
+
 // Opens shortmsg.dat and takes the whole of it, to any end it may grow to.
 // The host may lock it for a moment; a second packer is told apart by its
 // locked shortmsg.new and stops this run at once. When a pack finished while
@@ -74,6 +102,7 @@ void LockDataFile(PackState& s) {
     }
     console::Check(error, "open", kDataFile);
     if (PackerAtWork()) console::Check(files::kLockViolation, "lock", kDataFile);
+    WaitForOtherWriters(s);
     console::Check(s.MessageFile.Lock(0, 0, File::LockKind::kExclusive), "lock", kDataFile);
     if (s.MessageFile.IsNamed(kDataFile)) return;
   }
@@ -152,20 +181,51 @@ void CopyNewEntries(PackState& s, std::int64_t size) {
   }
 }
 
+// Whether a process other than a packer still holds the old file open for
+// writing: a host that opened shortmsg.dat by name just before the rename,
+// whose entry may reach the old file at any moment, however long the
+// machine keeps it from running. Beside writers the sysop let be, which
+// may never close the file, nobody is waited for.
+bool OldFileOpenElsewhere(const PackState& s) {
+  if (s.PackBesideWriters) return false;
+  std::vector<File::Writer> writers = s.MessageFile.OtherWriters();
+  std::erase_if(writers, IsPacker);
+  return !writers.empty();
+}
+
 // A writer that opened shortmsg.dat just before the rename still writes into
 // the old file. Whatever reached the old file after the pass is copied to
 // the end of the new one, until the old file has stayed the same for the
-// settling time. When nothing was added since the lock was taken, no writer
-// was at work and there is nothing to wait for.
+// settling time and no other process holds it open for writing any more.
+// When nothing was added since the lock was taken and nobody has the old
+// file open, no writer was at work and there is nothing to wait for.
 void CarryLateEntries(PackState& s) {
+  // A host that opened the old file and waits for its lock gets it now and
+  // writes its entry where it can be carried over; the packed file stays
+  // locked, so such a host's next entry waits for the note.
+  console::Check(s.MessageFile.Unlock(0, 0), "unlock", kBackupFile);
   std::int64_t size = SizeOf(s.MessageFile, kBackupFile);
-  if (size == s.OpenedSize && s.PassedSize == s.OpenedSize) return;
+  // At once, before the look for writers: an entry that has already
+  // reached the old file goes in ahead of what the host writes next.
+  CopyNewEntries(s, size);
+  if (size == s.OpenedSize && s.PassedSize == s.OpenedSize && !OldFileOpenElsewhere(s)) {
+    // Looked at again after the look for writers, which takes a while.
+    if (s.PackBesideWriters || SizeOf(s.MessageFile, kBackupFile) == size) return;
+  }
   const std::int64_t limit = files::MonotonicMs() + kSettleLimitMs;
-  do {
+  for (;;) {
     CopyNewEntries(s, size);
-    if (!GrowsWithinSettleTime(s.MessageFile, kBackupFile, size)) break;
-    size = SizeOf(s.MessageFile, kBackupFile);
-  } while (files::MonotonicMs() < limit);
+    const bool settled =
+        !GrowsWithinSettleTime(s.MessageFile, kBackupFile, size) && !OldFileOpenElsewhere(s);
+    // Looked at after the look for writers: what one wrote before it closed
+    // the file is in it by now.
+    const std::int64_t now = SizeOf(s.MessageFile, kBackupFile);
+    if ((settled && now == size) || files::MonotonicMs() >= limit) {
+      CopyNewEntries(s, now);
+      break;
+    }
+    size = now;
+  }
   // A partial entry that stayed partial: its read runs past the end.
   if (SizeOf(s.MessageFile, kBackupFile) != s.PassedSize)
     console::Check(files::kDiskReadError, "read", kBackupFile);
@@ -233,31 +293,9 @@ void RepairDoubleName() {
   }
 }
 
-void WaitForOtherWriters(PackState& s) {
-  if (s.PackBesideWriters) return;
-  // Another packer keeps the file open only while it waits for the lock
-  // this run holds, or stops at the packer's checks: not a writer to wait for.
-  const auto packer = [](const File::Writer& w) {
-    return w.command == "smpack" || w.command == "sysopkit";
-  };
-  std::vector<File::Writer> writers;
-  const int error = s.MessageFile.WaitForOtherWriters(&writers, packer);
-  if (error != files::kLockViolation) {
-    console::Check(error, "lock", kDataFile);
-    return;
-  }
-  std::string why = "open for writing by";
-  for (std::size_t i = 0; i < writers.size(); ++i) {
-    why += i == 0 ? " pid " : ", pid ";
-    why += std::to_string(writers[i].pid) + " (" + files::PrintableName(writers[i].command) + ")";
-  }
-  console::FailedBecause(error, "lock", kDataFile, why);
-}
-
 void OpenFiles(PackState& s) {
   RepairDoubleName();
   LockDataFile(s);
-  WaitForOtherWriters(s);
   // Whatever stands under the packed file's name is left over from an
   // earlier run or put there by someone else. What a create must not open
   // (a link, a FIFO, a device, a socket) goes, and so does a file the

@@ -91,10 +91,10 @@ bool ConfirmPack();
 // what a pack killed between its backup and its rename leaves: that name
 // goes, with a notice, and the pack goes on.
 void RepairDoubleName();
-// Repairs a double name (RepairDoubleName), opens and locks shortmsg.dat
-// (a second packer at work stops the run with 33), waits while other processes hold it open for
-// writing (unless PackBesideWriters; 33 naming them when they stay), then makes shortmsg.new afresh
-// and locks it.
+// Repairs a double name (RepairDoubleName), opens shortmsg.dat, waits while
+// other processes hold it open for writing (unless PackBesideWriters; 33
+// naming them when they stay) and locks it (a second packer at work stops
+// the run with 33), then makes shortmsg.new afresh and locks it.
 void OpenFiles(PackState& s);
 // Copies the entries that are not deleted to the packed file and counts them
 // all, including entries appended while the pass runs; then makes the packed

@@ -209,11 +209,12 @@ TEST(SmpackHostileNames, DataFileThatIsNotARegularFileOfOneNameIsRefused) {
 }
 
 // The host's way of adding a message: open by name, append one entry, close,
-// every millisecond. Entry n is for user 100000 + n, so every one is live and
-// known.
+// every millisecond; a host that locks takes the bytes it appends first,
+// waiting for them as long as need be. Entry n is for user 100000 + n, so
+// every one is live and known.
 class StandInHost {
  public:
-  explicit StandInHost(std::string path) : path_(std::move(path)) {
+  StandInHost(std::string path, bool locks) : path_(std::move(path)), locks_(locks) {
     thread_ = std::thread([this] { Loop(); });
   }
   ~StandInHost() { Stop(); }
@@ -229,12 +230,25 @@ class StandInHost {
   }
 
  private:
+  // Locks the entry after the file's end, waiting for it.
+  static bool LockTheEnd(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = st.st_size;
+    fl.l_len = kEntrySize;
+    return ::fcntl(fd, F_OFD_SETLKW, &fl) == 0;
+  }
   void Loop() {
     while (!stop_) {
       const std::string entry = EntryNumber(written_.size());
       int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       if (fd >= 0) {
-        if (::write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size()))
+        if ((!locks_ || LockTheEnd(fd)) &&
+            ::write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size()))
           written_.push_back(entry);
         ::close(fd);
       }
@@ -242,55 +256,77 @@ class StandInHost {
     }
   }
   std::string path_;
+  bool locks_;
   std::atomic<bool> stop_{false};
   std::vector<std::string> written_;
   std::thread thread_;
 };
 
-// Every entry the host appends while the pack runs ends up in shortmsg.dat:
-// after the packed entries, in the order written. The note is appended when
-// the pack ends, so the host's entries come before or after it, as their
-// time of writing says. The file is large enough that the host writes while
-// the pass runs.
+// Every entry the host appends while the pack runs ends up in shortmsg.dat,
+// once, after the packed entries, with the one note among them. Entries
+// that reached the old file go in in the order written, and so do those
+// written to the new one; an entry that reached the old file in the moment
+// of the replacement may only be carried over after the host's next ones,
+// unless the host locks what it appends: then its next entry waits for the
+// pack to finish, and everything is in the order written. The file is
+// large enough that the host writes while the pass runs.
 TEST(SmpackLiveHost, EveryEntryAppendedDuringThePackSurvives) {
   std::vector<std::uint32_t> recipients;
   for (std::uint32_t i = 0; i < 12000; ++i) recipients.push_back(i % 3 == 0 ? 0 : i + 1);
   const std::string data = DataFile(recipients);
   const std::string packed = Packed(data);
   const std::string note = Note(Removed(data));
-  for (int run = 0; run < 30; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    Board b;
-    WriteFile(b / "shortmsg.dat", data);
-    StandInHost host(b / "shortmsg.dat");
-    auto r = Smpack(b.dir);
-    host.Stop();
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::string dat = ReadFile(b / "shortmsg.dat");
-    ASSERT_EQ(dat.compare(0, packed.size(), packed), 0) << "packed entries changed";
-    std::string seen;  // the tail as host entry numbers, N for the note
-    for (std::size_t at = packed.size(); at + kEntrySize <= dat.size(); at += kEntrySize) {
-      const std::string entry = dat.substr(at, kEntrySize);
-      seen += entry == note ? std::string(" N")
-                            : " " + std::to_string(smpacktest::Get32(entry, 0) - 100000);
-    }
-    SCOPED_TRACE("after the packed entries:" + seen);
-    std::size_t next = 0, notes = 0;
-    for (std::size_t at = packed.size(); at < dat.size(); at += kEntrySize) {
-      const std::string entry = dat.substr(at, kEntrySize);
-      if (entry == note) {
-        ++notes;
-      } else {
-        ASSERT_LT(next, host.written().size()) << "an entry nobody wrote at " << at;
-        ASSERT_EQ(entry, host.written()[next]) << "host entry " << next << " lost or moved";
-        ++next;
+  for (const bool locks : {false, true}) {
+    for (int run = 0; run < 30; ++run) {
+      SCOPED_TRACE(std::string(locks ? "a host that locks" : "a host that does not lock") +
+                   ", run " + std::to_string(run));
+      Board b;
+      WriteFile(b / "shortmsg.dat", data);
+      StandInHost host(b / "shortmsg.dat", locks);
+      auto r = Smpack(b.dir);
+      host.Stop();
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const std::string dat = ReadFile(b / "shortmsg.dat");
+      const std::string bak = ReadFile(b / "shortmsg.bak");
+      ASSERT_EQ(dat.compare(0, packed.size(), packed), 0) << "packed entries changed";
+      ASSERT_EQ(bak.compare(0, data.size(), data), 0);
+      ASSERT_EQ(dat.size() % kEntrySize, 0u);
+      // Host entries by number: those that reached the old file (found in
+      // the backup after the old data) and those written to the new one.
+      std::vector<bool> in_old(host.written().size());
+      for (std::size_t at = data.size(); at + kEntrySize <= bak.size(); at += kEntrySize) {
+        const std::size_t n = smpacktest::Get32(bak, at) - 100000;
+        ASSERT_LT(n, in_old.size()) << "an entry nobody wrote in the backup";
+        in_old[n] = true;
       }
+      std::string seen;  // the tail as host entry numbers, N for the note
+      std::vector<std::size_t> order;
+      std::size_t notes = 0;
+      for (std::size_t at = packed.size(); at < dat.size(); at += kEntrySize) {
+        const std::string entry = dat.substr(at, kEntrySize);
+        if (entry == note) {
+          ++notes;
+          seen += " N";
+          continue;
+        }
+        const std::size_t n = smpacktest::Get32(entry, 0) - 100000;
+        ASSERT_LT(n, host.written().size()) << "an entry nobody wrote at " << at;
+        ASSERT_EQ(entry, host.written()[n]) << "host entry " << n << " changed";
+        order.push_back(n);
+        seen += " " + std::to_string(n);
+      }
+      SCOPED_TRACE("after the packed entries:" + seen);
+      EXPECT_EQ(notes, 1u);
+      ASSERT_EQ(order.size(), host.written().size()) << "host entries lost or doubled";
+      std::size_t next_old = 0, next_new = 0, next = 0;
+      for (const std::size_t n : order) {
+        std::size_t& expected = locks ? next : in_old[n] ? next_old : next_new;
+        while (!locks && expected < in_old.size() && in_old[expected] != in_old[n]) ++expected;
+        ASSERT_EQ(n, expected) << "host entry " << expected << " lost or moved";
+        ++expected;
+      }
+      EXPECT_FALSE(NameExists(b / "shortmsg.new"));
     }
-    EXPECT_EQ(next, host.written().size()) << "host entries lost";
-    EXPECT_EQ(notes, 1u);
-    EXPECT_EQ(dat.size() % kEntrySize, 0u);
-    EXPECT_EQ(ReadFile(b / "shortmsg.bak").compare(0, data.size(), data), 0);
-    EXPECT_FALSE(NameExists(b / "shortmsg.new"));
   }
 }
 
