@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "console/console.h"
 #include "datetime/datetime.h"
 #include "files/doserror.h"
+#include "files/dospath.h"
 #include "files/errors.h"
 #include "files/locks.h"
 #include "files/replacement.h"
@@ -26,6 +28,7 @@ struct Command {
   std::string_view name;
   int (*run)(Words words);
 };
+// help last: the command a --help after any other stands for.
 constexpr std::array<Command, 8> kCommands = {{
     {"users", Users},
     {"config", Config},
@@ -36,6 +39,7 @@ constexpr std::array<Command, 8> kCommands = {{
     {"check", Check},
     {"help", Help},
 }};
+static_assert(kCommands.back().name == "help");
 
 // One line on standard error; the words and names it quotes from the
 // command line and the file system are shown escaped, as every failure
@@ -135,12 +139,23 @@ int Main(int argc, char** argv) {
     return UsageError("unknown command '" + words.front() + "'");
   }
   words.erase(words.begin());
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-    const int error = files::DosErrorFromErrno(errno);
-    Say("cannot enter " + directory + ": " +
-        (error == files::kAccessDenied ? "access denied" : "path not found") + " (DOS error " +
-        std::to_string(error == files::kAccessDenied ? error : int{files::kPathNotFound}) + ")");
-    return error == files::kAccessDenied ? error : int{files::kPathNotFound};
+  // `sysopkit COMMAND --help` (or -h) among the command's words is that
+  // command's help, as `sysopkit help COMMAND` gives it; it reads no file.
+  if (std::ranges::any_of(words, [](const std::string& w) { return w == "--help" || w == "-h"; })) {
+    words = {std::string(command->name)};
+    command = &kCommands.back();
+  }
+  // The directory is a DOS name like every other the toolkit takes: drive
+  // letter, backslashes and any case, found as the programs find names.
+  if (!directory.empty() && command->run != Help) {
+    const files::ResolvedPath where = files::ResolvePath(directory);
+    if (::chdir(where.path.c_str()) != 0) {
+      const int error = files::DosErrorFromErrno(errno) == files::kAccessDenied
+                            ? int{files::kAccessDenied}
+                            : int{files::kPathNotFound};
+      std::fputs(files::FailureLine("sysopkit", "enter", where.path, error).c_str(), stderr);
+      return error;
+    }
   }
   // The programs' file procedures end a failed run through the console:
   // headless here, so the failure is the plain line on standard error and

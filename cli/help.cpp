@@ -75,11 +75,12 @@ constexpr console::ProgramHelp kHelp{
         "the last caller, the votes and the short messages as text, JSON or CSV;\n"
         "edits user flags and the configuration exactly as userview and cfgview\n"
         "save them; packs the short messages as smpack does; checks every board\n"
-        "file. -C DIR runs in the board directory DIR (default: the current one).\n"
-        "Texts are shown in UTF-8 from the board's code page 437; texts given on\n"
-        "the command line are UTF-8, and a character code page 437 has no byte\n"
-        "for is refused. Commands: users, config, lastcaller, votes, messages,\n"
-        "pack, check, help. `sysopkit help COMMAND` tells more.\n",
+        "file. -C DIR runs in the board directory DIR (default: the current one),\n"
+        "a DOS name as the programs take them. Texts are shown in UTF-8 from the\n"
+        "board's code page 437; texts given on the command line are UTF-8, and a\n"
+        "character code page 437 has no byte for is refused. Commands: users,\n"
+        "config, lastcaller, votes, messages, pack, check, help.\n"
+        "`sysopkit help COMMAND` or `sysopkit COMMAND --help` (-h) tells more.\n",
     .files =
         "  users.dat, Config.tg, Laston.dat, voting.dat, shortmsg.dat\n"
         "  shortmsg.new, shortmsg.bak  made by pack\n",

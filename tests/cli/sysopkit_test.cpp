@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -263,11 +264,20 @@ TEST(SysopkitListings, RunsInTheDirectoryOfDashCAndFindsNamesInAnyCase) {
   TempDir dir;
   WriteFile(dir / "USERS.DAT", FixtureUsers(false));
   TempDir elsewhere;
-  RunResult r = Sysopkit(elsewhere, {"-C", dir.path(), "users", "--csv"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("\r\n4,night \xC3\xABwl,Nora Kaplan,m,"), std::string::npos) << r.out;
-  RunResult missing = Sysopkit(elsewhere, {"-C" + dir.path() + "/nope", "users"});
+  // The directory as a DOS name: a drive letter, backslashes, another case.
+  std::string dos = "C:" + dir.path();
+  for (char& c : dos) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+  for (const std::string& where : {dir.path(), dos}) {
+    SCOPED_TRACE(where);
+    RunResult r = Sysopkit(elsewhere, {"-C", where, "users", "--csv"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\r\n4,night \xC3\xABwl,Nora Kaplan,m,"), std::string::npos) << r.out;
+  }
+  RunResult missing = Sysopkit(elsewhere, {"-C" + dos + "\\nope", "users"});
   EXPECT_EQ(missing.exit_code, 3);
+  EXPECT_EQ(
+      missing.err,
+      testsupport::WithDir("sysopkit: cannot enter DIR/nope: path not found (DOS error 3)\n", dir));
   RunResult no_file = Sysopkit(elsewhere, {"votes"});
   EXPECT_EQ(no_file.exit_code, 2);
   EXPECT_EQ(no_file.err,
@@ -635,6 +645,18 @@ TEST(SysopkitHelp, EachCommandHasItsHelp) {
     RunResult r = Sysopkit(dir, {"help", command});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out.rfind(std::string("Usage: sysopkit [-C DIR] ") + command, 0), 0u) << r.out;
+    // --help or -h after the command, also among its other words and with a
+    // directory that is not there, is the same help.
+    for (const std::vector<std::string>& asked :
+         std::vector<std::vector<std::string>>{{command, "--help"},
+                                               {command, "-h"},
+                                               {"-C", dir / "nope", command, "--json", "--help"}}) {
+      SCOPED_TRACE(asked.back() + " " + command);
+      RunResult same = Sysopkit(dir, asked);
+      EXPECT_EQ(same.exit_code, 0);
+      EXPECT_EQ(same.err, "");
+      EXPECT_EQ(same.out, r.out);
+    }
   }
   RunResult all = Sysopkit(dir, {"help"});
   EXPECT_EQ(all.out.rfind("Usage: sysopkit", 0), 0u);
