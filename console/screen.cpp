@@ -47,13 +47,20 @@ void CopyGlyphs(Cell* to, const std::uint8_t* glyphs, std::size_t count, std::ui
     // interleaving shuffle per eight cells.
     using Block = std::uint8_t __attribute__((vector_size(16)));
     const Block attrs = Block{} + attr;
-    constexpr Block kLow = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
-    constexpr Block kHigh = {8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
+    // The low and the high eight glyphs, each followed by the attribute
+    // (lanes 16 and up are the attribute block's).
+    const auto low = [&attrs](Block g) {
+      return __builtin_shufflevector(g, attrs, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7,
+                                     23);
+    };
+    const auto high = [&attrs](Block g) {
+      return __builtin_shufflevector(g, attrs, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30,
+                                     15, 31);
+    };
     for (; k + 16 <= count; k += 16) {
       Block g;
       std::memcpy(&g, glyphs + k, sizeof g);
-      const Block cells[2] = {__builtin_shuffle(g, attrs, kLow),
-                              __builtin_shuffle(g, attrs, kHigh)};
+      const Block cells[2] = {low(g), high(g)};
       std::memcpy(static_cast<void*>(to + k), cells, sizeof cells);
     }
     // Then eight and four: the runs between colour codes are often short.
@@ -65,7 +72,7 @@ void CopyGlyphs(Cell* to, const std::uint8_t* glyphs, std::size_t count, std::ui
       std::memcpy(&word, glyphs + k, step);
       using Words = std::uint64_t __attribute__((vector_size(16)));
       const auto g = reinterpret_cast<Block>(Words{word, 0});
-      const Block cells = __builtin_shuffle(g, attrs, kLow);
+      const Block cells = low(g);
       std::memcpy(static_cast<void*>(to + k), &cells, step * sizeof(Cell));
       k += step;
     }

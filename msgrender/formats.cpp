@@ -441,11 +441,11 @@ int RunEnd(const Cell* row, int column, int length, std::uint8_t attr) {
 void RowGlyphs(const Cell* row, std::uint8_t* glyphs) {
   static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && kColumns % 16 == 0);
   using Block = std::uint8_t __attribute__((vector_size(16)));
-  constexpr Block kEven = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
   for (int c = 0; c < kColumns; c += 16) {
     Block pair[2];
     std::memcpy(pair, row + c, sizeof pair);
-    const Block ch = __builtin_shuffle(pair[0], pair[1], kEven);
+    const Block ch = __builtin_shufflevector(pair[0], pair[1], 0, 2, 4, 6, 8, 10, 12, 14, 16, 18,
+                                             20, 22, 24, 26, 28, 30);
     std::memcpy(glyphs + c, &ch, sizeof ch);
   }
 }

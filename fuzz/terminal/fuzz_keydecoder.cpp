@@ -2,7 +2,8 @@
 // can send, split into reads at any points and with any timing: it never
 // leaves half an extended key in the buffer, never waits longer than its
 // Esc timeout, always comes back to rest, and passes plain ASCII through
-// exactly as the PC keyboard would give it.
+// exactly as the PC keyboard would give it (Ctrl-Z, the suspend key, is
+// no key at all).
 #include <cstdint>
 #include <string>
 
@@ -69,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else if (b == 0) {
         want.push_back(0);
         want.push_back(3);
+      } else if (b == 0x1A) {
+        // Ctrl-Z is the suspend key, never a key the program reads.
       } else {
         want.push_back(b);
       }
