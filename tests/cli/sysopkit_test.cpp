@@ -944,8 +944,9 @@ TEST(SysopkitPack, LeavesTheFilesSmpackLeaves) {
 // A host appends entries as fast as it can, opening the file by name for
 // each as the host does, while `pack` runs: every entry it wrote is there
 // once, after the packed ones, with the one note among them. (Entries that
-// reach the old file in the moment of the replacement are carried over
-// after those the host has meanwhile written to the new one.)
+// reach the old file in the moment of the replacement, however late the
+// host gets to write them, may be carried over after those it has meanwhile
+// written to the new one.)
 TEST(SysopkitPack, EveryEntryAppendedDuringThePackSurvives) {
   std::string data;
   for (std::uint32_t i = 0; i < 6000; ++i) data += Entry(i, i % 3 == 0 ? 0 : i + 1, "entry", 0, i);
