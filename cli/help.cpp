@@ -59,7 +59,10 @@ constexpr std::array<CommandHelp, 8> kCommandHelp = {{
      "entries were removed, or always with --note=always, as smpack does.\n"
      "Other processes that keep shortmsg.dat open for writing stop it with 33\n"
      "after the same wait, unless SYSOPKIT_PACK_BESIDE_WRITERS=1.\n"
-     "--dry-run counts and changes nothing.\n"},
+     "--dry-run counts and changes nothing; when the pack would fail at the\n"
+     "backup (a shortmsg.bak already there and some, not all, entries to\n"
+     "remove) it prints the counts, says so in one line on standard error and\n"
+     "exits with the pack's 5.\n"},
     {"check", "check [--json]",
      "Reads every board file and reports what the programs would fail on or\n"
      "refuse, one finding a line with the file and what to do. It never writes.\n"

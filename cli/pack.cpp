@@ -3,10 +3,14 @@
 // rules); what SMPACK would show goes to the console's screen in memory,
 // which nobody sees.
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/records.h"
+#include "files/errors.h"
+#include "files/names.h"
 #include "shortmsgpack/shortmsgpack.h"
 
 namespace cli {
@@ -21,19 +25,36 @@ void Summary(long total, long removed) {
 
 // Counts as the pass would, changing nothing: the file opened as SMPACK
 // opens it, entries read in order, a trailing partial entry a read error.
-void CountOnly() {
+// A backup the real pack would be refused is told in the failure line, with
+// the pack's exit code, after the counts.
+int CountOnly() {
   static std::array<std::uint8_t, kShortMsgRecSize * 400> block;
   long total = 0, removed = 0;
-  ForEachRecord(shortmsgpack::kDataFile, kShortMsgRecSize, block,
-                [&](std::int64_t, const std::uint8_t* bytes, std::size_t size) {
-                  if (size < kShortMsgRecSize)
-                    console::Check(files::kDiskReadError, "read", shortmsgpack::kDataFile);
-                  shortmsgpack::ShortMsgRec entry;
-                  std::memcpy(entry.data(), bytes, entry.size());
-                  ++total;
-                  removed += shortmsgpack::IsDeleted(entry);
-                });
+  // A shortmsg.bak that is a second name of the data file, which the pack
+  // removes before it opens the file, must not refuse the open here.
+  const bool double_name = files::IsExtraName(shortmsgpack::kBackupFile, shortmsgpack::kDataFile);
+  ForEachRecord(
+      shortmsgpack::kDataFile, kShortMsgRecSize, block,
+      [&](std::int64_t, const std::uint8_t* bytes, std::size_t size) {
+        if (size < kShortMsgRecSize)
+          console::Check(files::kDiskReadError, "read", shortmsgpack::kDataFile);
+        shortmsgpack::ShortMsgRec entry;
+        std::memcpy(entry.data(), bytes, entry.size());
+        ++total;
+        removed += shortmsgpack::IsDeleted(entry);
+      },
+      double_name);
   Summary(total, removed);
+  std::string backup;
+  const int code = shortmsgpack::BackupRefusal(total, removed, &backup);
+  if (code == files::kOk) return 0;
+  Out::Flush();
+  const std::string what = "a pack would fail to rename " +
+                           files::PrintableName(files::FullPath(shortmsgpack::kDataFile)) + " to " +
+                           files::PrintableName(files::FullPath(shortmsgpack::kBackupFile));
+  const std::string line = files::FailureText("sysopkit", what, files::AlreadyExists(backup), code);
+  std::fputs(line.c_str(), stderr);
+  return code;
 }
 
 }  // namespace
@@ -55,10 +76,7 @@ int Pack(Words words) {
   int exit_code = 0;
   if (!NoOptionsLeft(words, &exit_code)) return exit_code;
   if (!words.empty()) return UsageError("pack takes no arguments");
-  if (dry_run) {
-    CountOnly();
-    return 0;
-  }
+  if (dry_run) return CountOnly();
   shortmsgpack::PackState s;
   shortmsgpack::ClearCounts(s);
   shortmsgpack::OpenFiles(s);

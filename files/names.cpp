@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "files/doserror.h"
 #include "files/dospath.h"
@@ -110,19 +111,27 @@ int RemoveAny(std::string_view dos_path) {
   return kOk;
 }
 
-int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed) {
-  *removed = false;
+bool IsExtraName(std::string_view extra_dos_path, std::string_view dos_path,
+                 std::string* extra_path) {
   ResolvedPath extra = ResolvePath(extra_dos_path);
   ResolvedPath main = ResolvePath(dos_path);
-  if (extra.error || main.error) return kOk;
+  if (extra.error || main.error) return false;
   FileStatus a, b;
   if (Sys().StatPath(extra.path.c_str(), false, &a) != 0 ||
       Sys().StatPath(main.path.c_str(), false, &b) != 0)
-    return kOk;
+    return false;
   if (!S_ISREG(a.mode) || !S_ISREG(b.mode) || a.device != b.device || a.inode != b.inode ||
       extra.path == main.path)
-    return kOk;
-  if (int err = Sys().Unlink(extra.path.c_str())) return DosErrorFromErrno(err);
+    return false;
+  if (extra_path) *extra_path = std::move(extra.path);
+  return true;
+}
+
+int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed) {
+  *removed = false;
+  std::string extra;
+  if (!IsExtraName(extra_dos_path, dos_path, &extra)) return kOk;
+  if (int err = Sys().Unlink(extra.c_str())) return DosErrorFromErrno(err);
   *removed = true;
   return kOk;
 }

@@ -32,9 +32,14 @@ int RemoveAny(std::string_view dos_path);
 // there. `*removed_file`, when given, tells whether a regular file of one
 // name was removed (a file a create would have emptied).
 int ClearForCreate(std::string_view dos_path, bool* removed_file = nullptr);
-// When `extra_dos_path` is a second name of the file `dos_path` names (the
-// same device and inode), removes that name; `*removed` tells whether it
-// did. Anything else under either name is left alone.
+// Whether `extra_dos_path` is a second name of the regular file `dos_path`
+// names (another name, the same device and inode); `*extra_path`, when
+// given, gets its POSIX path.
+bool IsExtraName(std::string_view extra_dos_path, std::string_view dos_path,
+                 std::string* extra_path = nullptr);
+// When `extra_dos_path` is a second name of the file `dos_path` names
+// (IsExtraName), removes that name; `*removed` tells whether it did.
+// Anything else under either name is left alone.
 int RemoveExtraName(std::string_view extra_dos_path, std::string_view dos_path, bool* removed);
 // Flushes the directory holding the named file, so renames survive a crash.
 int SyncDirectoryOf(std::string_view dos_path);

@@ -293,6 +293,14 @@ void RepairDoubleName() {
   }
 }
 
+int BackupRefusal(long total, long removed, std::string* existing) {
+  if (removed == 0 || removed == total) return files::kOk;
+  const files::ResolvedPath backup = files::ResolvePath(kBackupFile);
+  if (backup.error != files::kOk || files::IsExtraName(kBackupFile, kDataFile)) return files::kOk;
+  *existing = backup.path;
+  return files::kAccessDenied;
+}
+
 void OpenFiles(PackState& s) {
   RepairDoubleName();
   LockDataFile(s);

@@ -83,6 +83,15 @@ bool IsDeleted(const ShortMsgRec& rec);
 // shortmsg.dat!!!", zeros after the text, FlagByte 0, the given time stamp.
 void MakeNote(ShortMsgRec& rec, std::string_view removed_text, std::int32_t time_stamp);
 
+// What a pack of `total` entries, `removed` of them deleted, would meet at
+// the backup, looked at and changed nothing: 5 when it keeps some entries
+// and drops others while a shortmsg.bak (in any case) is there, which the
+// backup never replaces; `*existing` is then that file's path. A
+// shortmsg.bak that is a second name of shortmsg.dat is repaired by the
+// pack, and a pack that drops every entry leaves the names as they are, so
+// neither is refused.
+int BackupRefusal(long total, long removed, std::string* existing);
+
 // The steps of the run, in order.
 void ClearCounts(PackState& s);
 // Asks the question; true when the sysop typed Y or y.

@@ -995,15 +995,56 @@ TEST(SysopkitPack, EveryEntryAppendedDuringThePackSurvives) {
   }
 }
 
+// The dry run counts, changes nothing and exits as the pack would: an old
+// backup stops a pack that removes some entries, not one that removes none
+// or all of them, nor a second name of shortmsg.dat that the pack repairs.
 TEST(SysopkitPack, DryRunCountsAndChangesNothing) {
+  const std::string some = FixtureMessages(false);
+  const std::string none = Entry(1, 5, "kept", 0, 10);
+  const std::string all = Entry(1, 0, "gone", 0, 10);
+  struct Case {
+    std::string what;
+    std::string messages;
+    std::string backup;  // name of an old backup, "" for none
+    bool backup_is_second_name;
+    int exit_code;
+    std::string summary;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"no backup", some, "", false, 0, "total 3 removed 1 kept 2\n", ""},
+      {"an old backup", some, "SHORTMSG.BAK", false, 5, "total 3 removed 1 kept 2\n",
+       "sysopkit: a pack would fail to rename DIR/shortmsg.dat to DIR/shortmsg.bak: "
+       "DIR/SHORTMSG.BAK already exists (DOS error 5)\n"},
+      {"an old backup, none deleted", none, "shortmsg.bak", false, 0, "total 1 removed 0 kept 1\n",
+       ""},
+      {"an old backup, all deleted", all, "shortmsg.bak", false, 0, "total 1 removed 1 kept 0\n",
+       ""},
+      {"a second name left by a pack", some, "shortmsg.bak", true, 0, "total 3 removed 1 kept 2\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, packed;
+    for (const TempDir* d : {&dir, &packed}) {
+      WriteFile(*d / "shortmsg.dat", c.messages);
+      if (c.backup.empty()) continue;
+      if (c.backup_is_second_name) {
+        ASSERT_EQ(::link((*d / "shortmsg.dat").c_str(), (*d / c.backup).c_str()), 0);
+      } else {
+        WriteFile(*d / c.backup, "old");
+      }
+    }
+    const auto before = DirectoryContents(dir.path());
+    RunResult r = Sysopkit(dir, {"pack", "--dry-run"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.out, c.summary);
+    EXPECT_EQ(r.err, testsupport::WithDir(c.err, dir));
+    EXPECT_EQ(DirectoryContents(dir.path()), before);
+    RunResult real = Sysopkit(packed, {"pack"});
+    EXPECT_EQ(real.exit_code, c.exit_code) << real.err;
+  }
   TempDir dir;
-  WriteFile(dir / "shortmsg.dat", FixtureMessages(false));
-  WriteFile(dir / "shortmsg.bak", "old");
-  const auto before = DirectoryContents(dir.path());
-  RunResult r = Sysopkit(dir, {"pack", "--dry-run"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "total 3 removed 1 kept 2\n");
-  EXPECT_EQ(DirectoryContents(dir.path()), before);
   RunResult bad = Sysopkit(dir, {"pack", "--note=never"});
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(
