@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <map>
+#include <utility>
 
 #include "console/help.h"
 #include "console/options.h"
 #include "files/doserror.h"
+#include "files/dospath.h"
 #include "files/errors.h"
 #include "files/file.h"
+#include "files/system.h"
 #include "msgimport/display_writer.h"
 #include "msgimport/sauce.h"
 #include "msgrender/output.h"
@@ -39,18 +44,19 @@ constexpr console::ProgramHelp kHelp{
         "  --strict                       a glyph substituted, a colour mapped or a\n"
         "                                 sequence skipped is an error\n"
         "Without -o or -d, FILE's display file is NAME.msg beside it (standard output\n"
-        "for standard input). An existing file is replaced whole; an input is never\n"
-        "written over. One line on standard error for each FILE that needed glyphs\n"
-        "substituted, colours mapped or sequences skipped, with how many of each.\n",
+        "for standard input). An existing file is replaced whole; a display file\n"
+        "that would take the place of an input stops the run, nothing written.\n"
+        "One line on standard error for each FILE that needed glyphs substituted,\n"
+        "colours mapped or sequences skipped, with how many of each.\n",
     .files =
         "  FILE            read: the art\n"
         "  NAME.msg, OUT, DIR/NAME.msg\n"
         "                  written: the display files\n",
     .environment = "",
     .exit_codes =
-        "1 a command line that cannot run, art wider than 80 columns without\n"
-        "  --crop, or with --strict anything not carried over exactly (nothing\n"
-        "  is written)\n"
+        "1 a command line that cannot run, a display file that would take the\n"
+        "  place of an input, art wider than 80 columns without --crop, or with\n"
+        "  --strict anything not carried over exactly (nothing is written)\n"
         "2 FILE was not found\n",
     .on_screen = false,
 };
@@ -189,10 +195,52 @@ int WriteOutput(const std::string& path, const Import& art, long* substituted) {
   return e;
 }
 
+// "1 glyph substituted", "2 glyphs substituted".
+std::string Counted(long n, std::string_view thing, std::string_view done) {
+  return std::to_string(n) + " " + std::string(thing) + (n == 1 ? " " : "s ") + std::string(done);
+}
+
 std::string ReportLine(std::string_view name, const Counts& c) {
   return std::string(kHelp.name) + ": " + files::PrintableName(name) + ": " +
-         std::to_string(c.substituted) + " glyphs substituted, " + std::to_string(c.mapped) +
-         " colours mapped, " + std::to_string(c.skipped) + " sequences skipped";
+         Counted(c.substituted, "glyph", "substituted") + ", " +
+         Counted(c.mapped, "colour", "mapped") + ", " + Counted(c.skipped, "sequence", "skipped");
+}
+
+// Where FILE's display file goes: OUT, DIR/NAME.msg, NAME.msg beside it,
+// "-" for standard output; "" for standard input under -d, which has no
+// name to write under.
+std::string OutputOf(const Options& o, const std::string& name) {
+  if (!o.output.empty()) return o.output;
+  if (!o.directory.empty())
+    return name == "-" ? "" : o.directory + "/" + WithMsgExtension(BaseName(name));
+  return name == "-" ? "-" : WithMsgExtension(name);
+}
+
+// The display file that would take the place of an input, its own or
+// another one's, in `*output` and that input in `*input`; false when none
+// would. Inputs are told by the file they are, whatever name reaches it.
+bool OutputOverInput(const Options& o, std::string* output, std::string* input) {
+  std::map<std::pair<std::uint64_t, std::uint64_t>, const std::string*> inputs;
+  for (const std::string& name : o.files) {
+    files::File in;
+    files::FileStatus st;
+    if (name != "-" && in.OpenRead(name) == 0 && in.Status(&st) == 0)
+      inputs.emplace(std::pair{std::uint64_t{st.device}, std::uint64_t{st.inode}}, &name);
+  }
+  for (const std::string& name : o.files) {
+    const std::string out = OutputOf(o, name);
+    if (out.empty() || out == "-") continue;
+    const files::ResolvedPath where = files::ResolvePath(out);
+    files::FileStatus st;
+    if (where.error != 0 || files::CurrentSystem().StatPath(where.path.c_str(), false, &st) != 0)
+      continue;
+    const auto found = inputs.find({std::uint64_t{st.device}, std::uint64_t{st.inode}});
+    if (found == inputs.end()) continue;
+    *output = out;
+    *input = *found->second;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -300,23 +348,23 @@ int Main(const std::vector<std::string>& args) {
     WriteAll(1, options.help ? console::HelpText(kHelp) : console::VersionText(kHelp.name), &ok);
     return ok ? 0 : files::kDiskWriteError;
   }
+  // No display file may take the place of a file the run reads: refused
+  // before anything is written.
+  if (std::string out, in; OutputOverInput(options, &out, &in)) {
+    Say("msgimport: " + files::PrintableName(files::FullPath(out)) + " is one of the inputs (" +
+        files::PrintableName(files::FullPath(in)) + "); nothing is written");
+    return kUsageExit;
+  }
   int first_failure = 0;
   auto failed = [&](int code) {
     if (first_failure == 0) first_failure = code;
   };
   for (const std::string& name : options.files) {
-    std::string out;
-    if (!options.output.empty()) {
-      out = options.output;
-    } else if (!options.directory.empty()) {
-      if (name == "-") {
-        Say("msgimport: standard input has no name to write under DIR; use -o");
-        failed(kUsageExit);
-        continue;
-      }
-      out = options.directory + "/" + WithMsgExtension(BaseName(name));
-    } else {
-      out = name == "-" ? "-" : WithMsgExtension(name);
+    const std::string out = OutputOf(options, name);
+    if (out.empty()) {
+      Say("msgimport: standard input has no name to write under DIR; use -o");
+      failed(kUsageExit);
+      continue;
     }
 
     files::File input;
@@ -342,13 +390,6 @@ int Main(const std::vector<std::string>& args) {
         failed(kCannotImportExit);
         continue;
       }
-    }
-    if (out != "-" && input.is_open() && input.IsNamed(out)) {
-      WriteAll(2, files::FailureText(kHelp.name,
-                                     "cannot write " + files::PrintableName(files::FullPath(out)),
-                                     "it is the input itself", files::kAccessDenied));
-      failed(files::kAccessDenied);
-      continue;
     }
     c.substituted = 0;
     if (const int e = WriteOutput(out, result, &c.substituted); e != 0) {

@@ -249,8 +249,12 @@ TEST(MsgImportCommandLine, OutputsReportsAndRefusals) {
   RunResult r = RunImport(dir, {"art.ans"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err,
-            "msgimport: art.ans: 1 glyphs substituted, 0 colours mapped, 1 sequences skipped\n");
+            "msgimport: art.ans: 1 glyph substituted, 0 colours mapped, 1 sequence skipped\n");
   EXPECT_EQ(testsupport::ReadFile(dir / "art.msg"), "A\xF9");
+  testsupport::WriteFile(dir / "bells.ans", "\x07\x07\x1b[38;2;1;2;3mB");
+  r = RunImport(dir, {"-o", "-", "bells.ans"});
+  EXPECT_EQ(r.err,
+            "msgimport: bells.ans: 2 glyphs substituted, 1 colour mapped, 0 sequences skipped\n");
 
   r = RunImport(dir, {"--quiet", "-o", "-", "art.ans"});
   EXPECT_EQ(r.exit_code, 0);
@@ -262,10 +266,21 @@ TEST(MsgImportCommandLine, OutputsReportsAndRefusals) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(testsupport::FileExists(dir / "strict.msg"));
 
+  // A display file never takes the place of an input, its own or another
+  // one's: the run stops before it writes anything.
   testsupport::WriteFile(dir / "same.msg", "A");
   r = RunImport(dir, {"--from=text", "same.msg"});
-  EXPECT_EQ(r.exit_code, 5) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.err, testsupport::WithDir("msgimport: DIR/same.msg is one of the inputs "
+                                        "(DIR/same.msg); nothing is written\n",
+                                        dir));
   EXPECT_EQ(testsupport::ReadFile(dir / "same.msg"), "A");
+  r = RunImport(dir, {"-d", dir.path(), "art.ans", "ART.MSG"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.err, testsupport::WithDir("msgimport: DIR/art.msg is one of the inputs "
+                                        "(DIR/ART.MSG); nothing is written\n",
+                                        dir));
+  EXPECT_EQ(testsupport::ReadFile(dir / "art.msg"), "A\xF9");
 
   r = RunImport(dir, {"missing.ans"});
   EXPECT_EQ(r.exit_code, 2);
