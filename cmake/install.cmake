@@ -89,7 +89,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Programs for the sysop's shell: a display-file viewer, a user-file browser\nand flag editor, a configuration viewer, last-caller and voting bulletin\nwriters, a short-message file packer, on an 80x25 PC text screen drawn in\nthe terminal, and a renderer of display files to ANSI, UTF-8, HTML and PNG.")
+  "Programs for the sysop's shell. On an 80x25 PC text screen drawn in the\nterminal: msgshow shows a display file, userview browses users and edits\ntheir flags, cfgview shows and edits the configuration, callbul and\nvotebul write the last-caller and voting bulletins, smpack packs the\nshort-message file. Beside them: msgrender renders display files to ANSI,\nUTF-8, HTML and PNG; msgimport turns ANSI art and other boards' colour\ncodes into display files; sysopkit lists, edits, packs and checks the\nboard's files from scripts and cron, in text, JSON or CSV; and\nsysopkit-mksample writes a sample board.")
 # msgrender loads libansilove when a PNG image is asked for; every other
 # format and program works without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libansilove1")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack into a temporary directory and checks
 # it. "contents": dpkg-deb accepts it; it holds every program with its
-# compressed manual page, the board files' page, the copyright file and the
-# changelog; its fields name a real maintainer and recommend libansilove.
+# compressed manual page, named in the description, the board files' page,
+# the copyright file and the changelog; its fields name a real maintainer
+# and recommend libansilove.
 # "lintian": Debian's checker finds no error and no warning in it (tags that
 # do not apply are overridden, with reasons, in cmake/debian/).
 # Usage: package_test.sh contents|lintian BUILD_DIR VERSION "PROGRAM ..."
@@ -44,10 +45,14 @@ dpkg-deb --contents "$deb" | awk '{print $NF}' >"$out/contents" || problem "dpkg
 for p in $programs; do
   grep -qx "./usr/bin/$p" "$out/contents" || problem "missing: /usr/bin/$p"
 done
-# Every program in the package has its page, and every page is compressed.
+# Every program in the package has its page and is named in the package's
+# description; every page is compressed.
+description=$(field Description)
 while read -r exe; do
   p=${exe##*/}
   grep -qx "./usr/share/man/man1/$p.1.gz" "$out/contents" || problem "no manual page: $p"
+  [[ "$description" =~ (^|[^[:alnum:]-])$p([^[:alnum:]-]|$) ]] ||
+    problem "the description does not name $p"
 done < <(grep '^\./usr/bin/.' "$out/contents")
 grep -q '^\./usr/share/man/.*/.*\.[1-9]$' "$out/contents" && problem "uncompressed manual pages"
 for f in man/man5/sysopkit.5.gz doc/sysopkit/copyright doc/sysopkit/changelog.gz; do
