@@ -390,8 +390,8 @@ void CheckPackFiles(Report& report) {
   if (exists(shortmsgpack::kBackupFile))
     report.Add({std::string(shortmsgpack::kBackupFile), "backup-exists",
                 "is there from an earlier pack",
-                "the next pack that removes entries fails with error 5; move it aside "
-                "(mv shortmsg.bak shortmsg.bak.$(date +%F))",
+                "the next pack that removes some entries but not all fails with error 5; "
+                "move it aside (mv shortmsg.bak shortmsg.bak.$(date +%F))",
                 std::nullopt, std::nullopt});
 }
 
