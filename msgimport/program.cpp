@@ -7,18 +7,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <map>
 #include <utility>
 
 #include "console/help.h"
 #include "console/options.h"
 #include "files/doserror.h"
-#include "files/dospath.h"
 #include "files/errors.h"
 #include "files/file.h"
-#include "files/system.h"
 #include "msgimport/display_writer.h"
 #include "msgimport/sauce.h"
+#include "msgrender/command.h"
 #include "msgrender/output.h"
 
 namespace msgimport {
@@ -80,26 +78,10 @@ constexpr option kLongOptions[] = {
 constexpr const char* kShortOptions = ":o:d:qh";
 constexpr int kCannotImportExit = 1;
 
-void WriteAll(int fd, std::string_view bytes, bool* ok = nullptr) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (ok) *ok = false;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (ok) *ok = true;
-}
-
-void Say(std::string line) {
-  line += '\n';
-  WriteAll(2, line);
-}
+using msgrender::Say;
 
 void SayFailure(std::string_view op, std::string_view name, int code) {
-  WriteAll(2, files::FailureLine(kHelp.name, op, name, code));
+  msgrender::SayFailure(kHelp.name, op, name, code);
 }
 
 bool ParseSource(std::string_view name, Source* source) {
@@ -124,10 +106,9 @@ std::string_view BaseName(std::string_view name) {
 
 // The name with its last extension (if any) replaced by ".msg".
 std::string WithMsgExtension(std::string_view name) {
-  const std::size_t base = name.size() - BaseName(name).size();
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && dot > base) name = name.substr(0, dot);
-  return std::string(name) + ".msg";
+  const std::string_view base = BaseName(name);
+  return std::string(name.substr(0, name.size() - base.size())) +
+         std::string(msgrender::WithoutExtension(base)) + ".msg";
 }
 
 // The whole input; 0 or the DOS error, said on standard error.
@@ -138,8 +119,8 @@ int ReadInput(const std::string& name, files::File* file, std::string* bytes) {
       const ssize_t n = ::read(0, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        WriteAll(2, files::FailureText(kHelp.name, "cannot read standard input", {},
-                                       files::kDiskReadError));
+        msgrender::WriteAll(2, files::FailureText(kHelp.name, "cannot read standard input", {},
+                                                  files::kDiskReadError));
         return files::kDiskReadError;
       }
       if (n == 0) return 0;
@@ -188,7 +169,7 @@ int WriteOutput(const std::string& path, const Import& art, long* substituted) {
   const int e = output.Commit();
   if (e == 0) return 0;
   if (path == "-") {
-    WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {}, e));
+    msgrender::WriteAll(2, files::FailureText(kHelp.name, "cannot write standard output", {}, e));
   } else {
     SayFailure(output.error_op(), path, e);
   }
@@ -212,35 +193,19 @@ std::string ReportLine(std::string_view name, const Counts& c) {
 std::string OutputOf(const Options& o, const std::string& name) {
   if (!o.output.empty()) return o.output;
   if (!o.directory.empty())
-    return name == "-" ? "" : o.directory + "/" + WithMsgExtension(BaseName(name));
+    return name == "-" ? "" : msgrender::NameInDirectory(o.directory, BaseName(name), ".msg");
   return name == "-" ? "-" : WithMsgExtension(name);
 }
 
-// The display file that would take the place of an input, its own or
-// another one's, in `*output` and that input in `*input`; false when none
-// would. Inputs are told by the file they are, whatever name reaches it.
-bool OutputOverInput(const Options& o, std::string* output, std::string* input) {
-  std::map<std::pair<std::uint64_t, std::uint64_t>, const std::string*> inputs;
+// Whether a display file would take the place of an input, its own or
+// another one's (said on standard error).
+bool OutputOverInput(const Options& o) {
+  std::vector<std::string> outputs, inputs;
   for (const std::string& name : o.files) {
-    files::File in;
-    files::FileStatus st;
-    if (name != "-" && in.OpenRead(name) == 0 && in.Status(&st) == 0)
-      inputs.emplace(std::pair{std::uint64_t{st.device}, std::uint64_t{st.inode}}, &name);
+    if (name != "-") inputs.push_back(name);
+    if (std::string out = OutputOf(o, name); out != "-") outputs.push_back(std::move(out));
   }
-  for (const std::string& name : o.files) {
-    const std::string out = OutputOf(o, name);
-    if (out.empty() || out == "-") continue;
-    const files::ResolvedPath where = files::ResolvePath(out);
-    files::FileStatus st;
-    if (where.error != 0 || files::CurrentSystem().StatPath(where.path.c_str(), false, &st) != 0)
-      continue;
-    const auto found = inputs.find({std::uint64_t{st.device}, std::uint64_t{st.inode}});
-    if (found == inputs.end()) continue;
-    *output = out;
-    *input = *found->second;
-    return true;
-  }
-  return false;
+  return msgrender::SayOutputOverInput(kHelp.name, outputs, inputs);
 }
 
 }  // namespace
@@ -294,15 +259,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     *error = "no file given";
     return false;
   }
-  if (!o.output.empty() && !o.directory.empty()) {
-    *error = "-o and -d cannot be given together";
-    return false;
-  }
-  if (!o.output.empty() && o.files.size() > 1) {
-    *error = "-o writes one file; use -d for several";
-    return false;
-  }
-  return true;
+  return msgrender::CheckOutputOptions(o.output, o.directory, o.files.size(), error);
 }
 
 Source SourceOfName(std::string_view name) {
@@ -344,17 +301,13 @@ int Main(const std::vector<std::string>& args) {
     return kUsageExit;
   }
   if (options.help || options.version) {
-    bool ok = false;
-    WriteAll(1, options.help ? console::HelpText(kHelp) : console::VersionText(kHelp.name), &ok);
+    const bool ok = msgrender::WriteAll(
+        1, options.help ? console::HelpText(kHelp) : console::VersionText(kHelp.name));
     return ok ? 0 : files::kDiskWriteError;
   }
   // No display file may take the place of a file the run reads: refused
   // before anything is written.
-  if (std::string out, in; OutputOverInput(options, &out, &in)) {
-    Say("msgimport: " + files::PrintableName(files::FullPath(out)) + " is one of the inputs (" +
-        files::PrintableName(files::FullPath(in)) + "); nothing is written");
-    return kUsageExit;
-  }
+  if (OutputOverInput(options)) return kUsageExit;
   int first_failure = 0;
   auto failed = [&](int code) {
     if (first_failure == 0) first_failure = code;

@@ -19,6 +19,7 @@
 #include "files/errors.h"
 #include "files/file.h"
 #include "msgrender/canvas.h"
+#include "msgrender/command.h"
 #include "msgrender/output.h"
 #include "msgrender/render_backend.h"
 #include "viewer/macrocodes.h"
@@ -88,16 +89,10 @@ struct ProgramExit {
 };
 [[noreturn]] void ThrowExit(int code) { throw ProgramExit{code}; }
 
-// One line on standard error.
-void Say(std::string line) {
-  line += '\n';
-  WriteAll(2, line);
-}
+using msgrender::Say;
 
-// The failure line of every program: "msgrender: cannot OP NAME: WHY (DOS
-// error N)", the name escaped.
 void SayFailure(std::string_view op, std::string_view name, int code) {
-  WriteAll(2, files::FailureLine(kHelp.name, op, name, code));
+  msgrender::SayFailure(kHelp.name, op, name, code);
 }
 
 bool ParseInt(std::string_view text, int* value) {
@@ -111,14 +106,6 @@ std::string_view BaseName(std::string_view name) {
   std::size_t slash = name.find_last_of("/\\:");
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   return name;
-}
-
-// The name without its directory and without its last extension.
-std::string Stem(std::string_view name) {
-  name = BaseName(name);
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  return std::string(name);
 }
 
 std::string SauceDate() {
@@ -241,14 +228,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     *error = "no display file given";
     return false;
   }
-  if (!o.output.empty() && !o.directory.empty()) {
-    *error = "-o and -d cannot be given together";
-    return false;
-  }
-  if (!o.output.empty() && o.files.size() > 1) {
-    *error = "-o writes one file; use -d for several";
-    return false;
-  }
+  if (!CheckOutputOptions(o.output, o.directory, o.files.size(), error)) return false;
   if (o.index && o.directory.empty()) {
     *error = "--index needs -d";
     return false;
@@ -357,14 +337,6 @@ class StandardInput {
   files::Replacement replacement_;
   files::File file_;
 };
-
-// Whether the output name stands for a file one of the inputs is.
-bool SameFile(const std::string& input, const std::string& output) {
-  if (input.empty() || output.empty()) return false;
-  files::File in;
-  if (in.OpenRead(input) != 0) return false;
-  return in.IsNamed(output);
-}
 
 std::string Base64(std::string_view bytes) {
   static constexpr char kDigits[] =
@@ -489,7 +461,7 @@ int Main(const std::vector<std::string>& args) {
     }
     job.title = options.title.value_or(shown_name);
     if (!options.directory.empty()) {
-      job.output = options.directory + "/" + Stem(shown_name) + std::string(Extension(format));
+      job.output = NameInDirectory(options.directory, shown_name, Extension(format));
     } else if (!to_stdout) {
       job.output = options.output;
     }
@@ -497,20 +469,13 @@ int Main(const std::vector<std::string>& args) {
   }
   // No result may take the place of a file it, or another one, is made from.
   const std::string index_name = options.index ? options.directory + "/index.html" : "";
-  for (const Job& out : jobs) {
-    for (const std::string& target : {out.output, index_name}) {
-      std::vector<std::string> inputs = {config};
-      for (const Job& in : jobs) inputs.push_back(in.name);
-      for (const std::string& input : inputs) {
-        if (SameFile(input, target)) {
-          Say("msgrender: " + files::PrintableName(files::FullPath(target)) +
-              " is one of the inputs (" + files::PrintableName(files::FullPath(input)) +
-              "); nothing is written");
-          return kUsageExit;
-        }
-      }
-    }
+  std::vector<std::string> outputs, inputs = {config};
+  for (const Job& job : jobs) {
+    outputs.push_back(job.output);
+    outputs.push_back(index_name);
+    inputs.push_back(job.name);
   }
+  if (SayOutputOverInput(kHelp.name, outputs, inputs)) return kUsageExit;
 
   int first_failure = 0;
   auto failed = [&](int code) {
