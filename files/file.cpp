@@ -261,6 +261,10 @@ int SyncResult(int err) {
 int File::Sync() { return fd_ < 0 ? kInvalidHandle : SyncResult(Sys().Sync(fd_)); }
 int File::DataSync() { return fd_ < 0 ? kInvalidHandle : SyncResult(Sys().DataSync(fd_)); }
 
+void File::StartWriteback(std::int64_t start, std::int64_t length) {
+  if (fd_ >= 0) Sys().StartWriteback(fd_, start, length);
+}
+
 int File::Close() {
   if (fd_ < 0) return kInvalidHandle;
   int fd = std::exchange(fd_, -1);

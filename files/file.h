@@ -66,7 +66,11 @@ class File {
   int WriteRecord(std::int64_t n, const void* buffer, std::size_t size);
   int Sync();      // data and metadata to disk (fsync)
   int DataSync();  // data to disk (fdatasync): what an in-place save needs
-  int Close();     // reports the close's own error
+  // Starts the bytes from `start` to `start + length` on their way to disk
+  // without waiting, so that a long file's final Sync waits only for its
+  // last part. A hint: nothing is reported, and only Sync promises.
+  void StartWriteback(std::int64_t start, std::int64_t length);
+  int Close();  // reports the close's own error
 
   // Byte-range locks and waits, in files/locks.cpp. Locks are owned by this
   // open file (open-file-description locks, which also conflict with other

@@ -458,6 +458,11 @@ int MemorySystem::DataSync(int fd) {
   return EnterFd(Call::kSync, fd, &f);
 }
 
+int MemorySystem::StartWriteback(int fd, std::int64_t, std::int64_t) {
+  OpenFile* f = nullptr;
+  return EnterFd(Call::kSync, fd, &f);
+}
+
 int MemorySystem::ClearNonBlocking(int fd) {
   OpenFile* f = nullptr;
   return EnterFd(Call::kFlags, fd, &f);

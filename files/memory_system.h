@@ -110,6 +110,7 @@ class MemorySystem final : public System {
   int Truncate(int fd, std::int64_t size) override;
   int Sync(int fd) override;
   int DataSync(int fd) override;
+  int StartWriteback(int fd, std::int64_t start, std::int64_t length) override;
   int ClearNonBlocking(int fd) override;
   int SetAppend(int fd) override;
   int StatOpen(int fd, FileStatus* st) override;

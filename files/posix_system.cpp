@@ -69,6 +69,9 @@ class Posix final : public System {
   }
   int Sync(int fd) override { return ::fsync(fd) != 0 ? Errno() : 0; }
   int DataSync(int fd) override { return ::fdatasync(fd) != 0 ? Errno() : 0; }
+  int StartWriteback(int fd, std::int64_t start, std::int64_t length) override {
+    return ::sync_file_range(fd, start, length, SYNC_FILE_RANGE_WRITE) != 0 ? Errno() : 0;
+  }
   int ClearNonBlocking(int fd) override {
     int fl = ::fcntl(fd, F_GETFL);
     if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return Errno();

@@ -43,6 +43,11 @@ class System {
   virtual int Sync(int fd) = 0;
   // The file's data (and the size, when it changed) to disk, as fdatasync.
   virtual int DataSync(int fd) = 0;
+  // Starts writing the bytes from `start` on (`length` 0: to the end) to
+  // disk without waiting for them, as sync_file_range with
+  // SYNC_FILE_RANGE_WRITE, so that a later Sync has less to wait for. A
+  // hint: it guarantees nothing.
+  virtual int StartWriteback(int fd, std::int64_t start, std::int64_t length) = 0;
   // Turns off O_NONBLOCK of an open descriptor.
   virtual int ClearNonBlocking(int fd) = 0;
   // Turns on O_APPEND of an open descriptor.

@@ -15,6 +15,9 @@ namespace {
 // Large enough that the system calls cost nothing beside making the bytes,
 // small beside the model and the program itself.
 constexpr std::size_t kBlock = 256 * 1024;
+// The bytes a result's file gathers before they are started on their way to
+// disk together.
+constexpr std::int64_t kWriteback = 1024 * 1024;
 
 }  // namespace
 
@@ -39,6 +42,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 int Output::BeginFile(const std::string& dos_path) {
   target_ = dos_path;
   to_stdout_ = false;
+  written_ = writeback_from_ = 0;
   block_.reserve(kBlock);
   const int e = replacement_.Begin(dos_path, &file_);
   if (e != 0) Fail(e, "create");
@@ -70,6 +74,12 @@ void Output::Flush() {
   }
   if (int e = file_.Write(block_.data(), block_.size()); e != 0) Fail(e, "write");
   flushed_ = true;
+  written_ += static_cast<std::int64_t>(block_.size());
+  // Standard output's spill is read back, never flushed to disk.
+  if (!to_stdout_ && written_ - writeback_from_ >= kWriteback) {
+    file_.StartWriteback(writeback_from_, written_ - writeback_from_);
+    writeback_from_ = written_;
+  }
   block_.clear();
 }
 
@@ -79,6 +89,7 @@ void Output::Restart() {
   // is nothing to take back.
   if (!file_.is_open() || !flushed_ || error_ != 0) return;
   flushed_ = false;
+  written_ = writeback_from_ = 0;
   // What was written goes with its file; a fresh one takes its place.
   replacement_.Abandon(&file_);
   if (!to_stdout_) {

@@ -8,6 +8,7 @@
 // more than a block has been made.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,11 @@ class Output final : public Sink {
   files::File file_;
   std::string block_;
   bool flushed_ = false;  // bytes have gone to the file since it was begun
+  // Bytes in the file, and the first of them not yet sent on to disk: a
+  // result is flushed before it is put in place, and its blocks are started
+  // on their way as it grows, so that the flush waits only for the last ones.
+  std::int64_t written_ = 0;
+  std::int64_t writeback_from_ = 0;
   int error_ = 0;
   std::string error_op_;
 };

@@ -22,6 +22,7 @@
 #include "msgrender/command.h"
 #include "msgrender/output.h"
 #include "msgrender/render_backend.h"
+#include "msgrender/row_pipe.h"
 #include "viewer/macrocodes.h"
 #include "viewer/macrotable.h"
 #include "viewer/viewer.h"
@@ -499,6 +500,11 @@ int Main(const std::vector<std::string>& args) {
     FirstScreenToo with_first(*top, *first);
     const bool thumbnail = options.index && PngAvailable();
     if (thumbnail) top = &with_first;
+    // The rows are formatted and written on a thread of their own while
+    // the interpreter goes on; but not for standard output, whose first
+    // full block begins a temporary file: the list of temporary files that
+    // the signal handlers remove is changed only on this thread.
+    RowPipe pipe(*top, !job.output.empty());
 
     // A text result is written as it is made; an image is drawn whole first
     // (its file is begun only then, so a failure to draw touches nothing).
@@ -515,12 +521,13 @@ int Main(const std::vector<std::string>& args) {
       return e;
     };
     if (format != Format::kPng && begin() != 0) continue;
-    if (int e = Interpret(viewer, job.name, options.rows, options.ice, *top); e != 0) {
+    if (int e = Interpret(viewer, job.name, options.rows, options.ice, pipe); e != 0) {
+      pipe.Stop();
       output.Abandon();
       failed(e);
       continue;
     }
-    top->Finish();
+    pipe.Finish();
     if (format == Format::kPng) {
       if (image_rows.rows() > kPngMostRows) {
         Say("msgrender: " + files::PrintableName(job.given) + ": the image would be " +

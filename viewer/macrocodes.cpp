@@ -243,6 +243,11 @@ Text FormatValue(ViewerState& s, std::string_view text) {
 }
 
 void WriteValue(ViewerState& s, std::string_view text) {
+  // Most values are written as they stand: no work text to make.
+  if (!s.PendingModifiers.Any()) {
+    console::Write(text);
+    return;
+  }
   console::Write(FormatValue(s, text).view());
 }
 

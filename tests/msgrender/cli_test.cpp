@@ -228,6 +228,14 @@ TEST(MsgRenderCanvas, TallFilesKeepEveryRow) {
     // The same into a file, and nothing left beside it.
     ASSERT_EQ(RunRender(dir, {"-o", "out.txt", "t"}).exit_code, 0) << c.name;
     EXPECT_TRUE(rendertest::StripSgr(testsupport::ReadFile(dir / "out.txt")) == c.want) << c.name;
+    // A file's rows are formatted on a thread of their own and standard
+    // output's here: the same bytes in every format.
+    for (const char* format : {"ansi", "utf8", "html"}) {
+      const std::string f = std::string("--format=") + format;
+      RunResult out = RunRender(dir, {f, "t"});
+      ASSERT_EQ(RunRender(dir, {f, "-o", "out.x", "t"}).exit_code, 0) << c.name;
+      EXPECT_TRUE(testsupport::ReadFile(dir / "out.x") == out.out) << c.name << ", " << format;
+    }
     std::string hidden;
     rendertest::Shell("cd '" + dir.path() + "' && ls -A | grep '^\\.' || true", &hidden);
     EXPECT_EQ(hidden, "") << c.name;
