@@ -265,6 +265,10 @@ void File::StartWriteback(std::int64_t start, std::int64_t length) {
   if (fd_ >= 0) Sys().StartWriteback(fd_, start, length);
 }
 
+void File::DropCachedPages(std::int64_t start, std::int64_t length) {
+  if (fd_ >= 0) Sys().DropCache(fd_, start, length);
+}
+
 int File::Close() {
   if (fd_ < 0) return kInvalidHandle;
   int fd = std::exchange(fd_, -1);

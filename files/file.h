@@ -70,6 +70,8 @@ class File {
   // without waiting, so that a long file's final Sync waits only for its
   // last part. A hint: nothing is reported, and only Sync promises.
   void StartWriteback(std::int64_t start, std::int64_t length);
+  // Lets the system forget the cached pages of those bytes. A hint, as above.
+  void DropCachedPages(std::int64_t start, std::int64_t length);
   int Close();  // reports the close's own error
 
   // Byte-range locks and waits, in files/locks.cpp. Locks are owned by this

@@ -463,6 +463,11 @@ int MemorySystem::StartWriteback(int fd, std::int64_t, std::int64_t) {
   return EnterFd(Call::kSync, fd, &f);
 }
 
+int MemorySystem::DropCache(int fd, std::int64_t, std::int64_t) {
+  OpenFile* f = nullptr;
+  return EnterFd(Call::kSync, fd, &f);
+}
+
 int MemorySystem::ClearNonBlocking(int fd) {
   OpenFile* f = nullptr;
   return EnterFd(Call::kFlags, fd, &f);

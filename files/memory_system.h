@@ -111,6 +111,7 @@ class MemorySystem final : public System {
   int Sync(int fd) override;
   int DataSync(int fd) override;
   int StartWriteback(int fd, std::int64_t start, std::int64_t length) override;
+  int DropCache(int fd, std::int64_t start, std::int64_t length) override;
   int ClearNonBlocking(int fd) override;
   int SetAppend(int fd) override;
   int StatOpen(int fd, FileStatus* st) override;

@@ -69,6 +69,9 @@ class Posix final : public System {
   }
   int Sync(int fd) override { return ::fsync(fd) != 0 ? Errno() : 0; }
   int DataSync(int fd) override { return ::fdatasync(fd) != 0 ? Errno() : 0; }
+  int DropCache(int fd, std::int64_t start, std::int64_t length) override {
+    return ::posix_fadvise(fd, start, length, POSIX_FADV_DONTNEED);
+  }
   int StartWriteback(int fd, std::int64_t start, std::int64_t length) override {
     return ::sync_file_range(fd, start, length, SYNC_FILE_RANGE_WRITE) != 0 ? Errno() : 0;
   }

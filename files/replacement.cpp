@@ -36,6 +36,7 @@ Replacement::~Replacement() {
 }
 
 int Replacement::Begin(std::string_view dos_path, File* file) {
+  CloseTarget();
   ResolvedPath r = ResolvePath(dos_path);
   if (r.error == kPathNotFound) return r.error;
   FileStatus st;
@@ -153,7 +154,21 @@ int Replacement::OpenInPlace(const FileStatus& seen, int* fd_out) {
   return kOk;
 }
 
+void Replacement::CloseTarget() {
+  if (old_.is_open()) old_.Close();
+  old_opened_ = false;
+}
+
+void Replacement::ForgetTargetCache(std::int64_t start, std::int64_t length) {
+  if (!replaces_ || in_place_) return;
+  if (!std::exchange(old_opened_, true)) old_.OpenRead(target_);
+  old_.DropCachedPages(start, length);
+}
+
 int Replacement::Commit(File* file) {
+  // Held open, the old file would be freed only by its close, after the
+  // rename; let go, the rename frees it.
+  CloseTarget();
   if (in_place_) {
     in_place_ = false;
     if (!file->is_open()) return kInvalidHandle;
@@ -191,6 +206,7 @@ int Replacement::Commit(File* file) {
 }
 
 void Replacement::Abandon(File* file) {
+  CloseTarget();
   if (file->is_open()) file->Close();
   in_place_ = false;
   if (!temp_.empty()) Sys().Unlink(temp_.c_str());

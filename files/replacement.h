@@ -35,6 +35,15 @@ class Replacement {
   // Closes `file` and removes the new file; the target stays as it was.
   void Abandon(File* file);
 
+  // Lets the system forget the cached pages of bytes `start` to `start +
+  // length` of the file this replacement is to take the place of, so that
+  // the rename has only its blocks to free: a hint, best given a part at a
+  // time by the thread that writes a long new file while other work goes
+  // on. The old file's data is unchanged; nothing is done without one, or
+  // when the new file is the target itself. The old file is held open for
+  // it until the commit or the abandon.
+  void ForgetTargetCache(std::int64_t start, std::int64_t length);
+
   const std::string& target() const { return target_; }  // the POSIX path
 
  private:
@@ -45,6 +54,8 @@ class Replacement {
   // so other runs never take it for one left behind. 0, EAGAIN when another
   // run took it meanwhile, or the error.
   int LockTemporary(int fd);
+  // Closes the target opened for ForgetTargetCache.
+  void CloseTarget();
 
   std::string target_;
   std::string temp_;
@@ -53,6 +64,8 @@ class Replacement {
   unsigned target_uid_ = 0, target_gid_ = 0, target_mode_ = 0;
   int lock_fd_ = -1;                // the new file opened again, holding its lock until the rename
   PendingName* pending_ = nullptr;  // in the list RemoveTemporaries reads
+  File old_;                        // the target, read by ForgetTargetCache
+  bool old_opened_ = false;         // ForgetTargetCache has tried to open it
 };
 
 }  // namespace files

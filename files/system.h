@@ -48,6 +48,11 @@ class System {
   // SYNC_FILE_RANGE_WRITE, so that a later Sync has less to wait for. A
   // hint: it guarantees nothing.
   virtual int StartWriteback(int fd, std::int64_t start, std::int64_t length) = 0;
+  // Lets the system forget the cached pages of the bytes from `start` on
+  // (`length` 0: to the end), as posix_fadvise with POSIX_FADV_DONTNEED
+  // (pages not yet on disk are started on their way and kept). A hint: the
+  // file's data is unchanged.
+  virtual int DropCache(int fd, std::int64_t start, std::int64_t length) = 0;
   // Turns off O_NONBLOCK of an open descriptor.
   virtual int ClearNonBlocking(int fd) = 0;
   // Turns on O_APPEND of an open descriptor.

@@ -72,6 +72,13 @@ void Output::Flush() {
       return;
     }
   }
+  // The file this one replaces lets its cached pages go a part with each
+  // block while the rest is made (by the writer's thread of a long
+  // rendering), not all in the rename at the end. Parts of two blocks: a
+  // result about the size of the one before lets all go by half way.
+  if (!to_stdout_) {
+    replacement_.ForgetTargetCache(written_ * 2, 2 * static_cast<std::int64_t>(kBlock));
+  }
   if (int e = file_.Write(block_.data(), block_.size()); e != 0) Fail(e, "write");
   flushed_ = true;
   written_ += static_cast<std::int64_t>(block_.size());

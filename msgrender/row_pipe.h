@@ -46,7 +46,7 @@ class RowPipe final : public Writer {
 
   // Rows a batch holds, and the batches there are.
   static constexpr int kBatchRows = 512;
-  static constexpr std::size_t kBatches = 4;
+  static constexpr std::size_t kBatches = 8;
 
  private:
   struct Batch {

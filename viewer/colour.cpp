@@ -1,6 +1,8 @@
 // Colour codes and the routines through which the viewer sets colours.
 #include "viewer/colour.h"
 
+#include <span>
+
 #include "console/console.h"
 #include "viewer/viewer.h"
 
@@ -72,6 +74,22 @@ void HandleColourCode(ViewerState& s, std::uint8_t lead) {
   std::uint8_t c1 = ReadChar(s);
   std::uint8_t c2 = ReadChar(s);
   ApplyOrWriteBack(lead, c1, c2);
+}
+
+bool TakeBufferedColourCode(ViewerState& s) {
+  std::span<const std::uint8_t> b = s.DisplayFile.Buffered();
+  if (b.size() < 3) return false;
+  const std::uint8_t lead = b[0], c1 = b[1], c2 = b[2];
+  if (lead == kPipe && IsPipeCode(c1, c2)) {
+    ApplyPipeCode(c1, c2);
+  } else if (lead == kBackquote && IsBackquoteCode(c1, c2)) {
+    ApplyBackquoteCode(c1, c2);
+  } else {
+    return false;
+  }
+  s.CurrentChar = lead;
+  s.DisplayFile.Skip(3);
+  return true;
 }
 
 void WriteWithColourCodes(std::string_view text) {

@@ -30,6 +30,10 @@ void ApplyBackquoteCode(std::uint8_t c1, std::uint8_t c2);
 // Reads the two characters after the lead (CurrentChar) from the display file
 // and applies the code, or writes the three characters when it is none.
 void HandleColourCode(ViewerState& s, std::uint8_t lead);
+// The same for a valid colour code whose three bytes are all in the display
+// file's buffer, taken from it at once (CurrentChar becomes the lead); false,
+// with nothing taken, for anything else.
+bool TakeBufferedColourCode(ViewerState& s);
 // Writes a text held in memory, applying the colour codes in it.
 void WriteWithColourCodes(std::string_view text);
 

@@ -156,18 +156,22 @@ void DisplayLoop(ViewerState& s) {
       }
       continue;
     }
-    s.CurrentChar = ReadChar(s);
-    switch (s.CurrentChar) {
-      case kBackquote:
-      case kPipe:
-        HandleColourCode(s, s.CurrentChar);
-        break;
-      case kTilde:
-        HandleMacroCode(s, s.CurrentChar);
-        break;
-      default:
-        console::Write(s.CurrentChar);
-        break;
+    // A colour code already in the buffer is applied in one step; every
+    // other code, and a character, a byte at a time.
+    if (s.ByteByByte || !TakeBufferedColourCode(s)) {
+      s.CurrentChar = ReadChar(s);
+      switch (s.CurrentChar) {
+        case kBackquote:
+        case kPipe:
+          HandleColourCode(s, s.CurrentChar);
+          break;
+        case kTilde:
+          HandleMacroCode(s, s.CurrentChar);
+          break;
+        default:
+          console::Write(s.CurrentChar);
+          break;
+      }
     }
     // One line test per pass, after the whole code: characters inside a code
     // are never looked at here.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,43 +185,89 @@ TEST_F(MemoryFiles, AnUnreadableDirectoryStillFindsTheExactName) {
   EXPECT_EQ(File().OpenRead("data.dat"), kFileNotFound);
 }
 
-// Every call a replacement makes, failed in turn: the target is the old
-// file or the whole new one, no temporary stays behind, and the result is
-// the failed call's error.
-TEST_F(MemoryFiles, AReplacementFailedAtAnyCallIsOldOrNew) {
-  const std::string old_text = "old bulletin\r\n";
-  const std::string new_text = std::string(70000, 'n') + "\r\n";
-  const auto write = [&] {
-    TextWriter w;
-    if (int e = w.Create("LASTON.MSG")) return e;
-    if (int e = w.Write(new_text.substr(0, new_text.size() - 2))) return e;
-    if (int e = w.WriteLine("")) return e;
-    return w.Close();
-  };
-  fs_.WriteFile("LASTON.MSG", old_text);
-  fs_.ResetCounts();
+// Failures that may pass unseen in any replacement: the listing (the exact
+// name is looked up instead) and the directory's close (its flush has told).
+bool UnseenInAnyReplacement(const std::string& call) {
+  return call == "list ." || call == "close .";
+}
+
+// Every call `write` makes to replace LASTON.MSG, failed in turn: the
+// target is the old file or the whole new one, no temporary stays behind,
+// no file is left open, and the result is the failed call's error unless
+// `may_pass_unseen` says the call's failure may pass.
+void ExpectOldOrNewAtEveryFailure(MemorySystem& fs, const std::function<int()>& write,
+                                  const std::string& old_text, const std::string& new_text,
+                                  bool (*may_pass_unseen)(const std::string&)) {
+  fs.WriteFile("LASTON.MSG", old_text);
+  fs.ResetCounts();
   ASSERT_EQ(write(), kOk);
-  const long calls = fs_.Calls(Call::kAny);
+  const long calls = fs.Calls(Call::kAny);
   ASSERT_GT(calls, 5);
   for (long n = 1; n <= calls; ++n) {
-    fs_.Clear();
-    fs_.WriteFile("LASTON.MSG", old_text);
-    fs_.FailCall(Call::kAny, n, kInjected);
+    fs.Clear();
+    fs.WriteFile("LASTON.MSG", old_text);
+    fs.FailCall(Call::kAny, n, kInjected);
     const int got = write();
-    SCOPED_TRACE(fs_.FailedCall());
-    const auto tree = fs_.Tree();
+    SCOPED_TRACE(fs.FailedCall());
+    const auto tree = fs.Tree();
     ASSERT_EQ(tree.size(), 1u) << "a temporary was left behind";
+    EXPECT_EQ(fs.OpenFiles(), 0u);
     const std::string& now = tree.begin()->second;
     if (got == kOk) {
-      // Failures that may pass unseen: the listing (the exact name is
-      // looked up instead) and the directory's close (its flush has told).
-      EXPECT_TRUE(fs_.FailedCall() == "list ." || fs_.FailedCall() == "close .");
+      EXPECT_TRUE(may_pass_unseen(fs.FailedCall()));
       EXPECT_EQ(now, new_text);
     } else {
       EXPECT_EQ(got, kInjected);
       EXPECT_TRUE(now == old_text || now == new_text);
     }
   }
+}
+
+TEST_F(MemoryFiles, AReplacementFailedAtAnyCallIsOldOrNew) {
+  const std::string old_text = "old bulletin\r\n";
+  const std::string new_text = std::string(70000, 'n') + "\r\n";
+  ExpectOldOrNewAtEveryFailure(
+      fs_,
+      [&] {
+        TextWriter w;
+        if (int e = w.Create("LASTON.MSG")) return e;
+        if (int e = w.Write(new_text.substr(0, new_text.size() - 2))) return e;
+        if (int e = w.WriteLine("")) return e;
+        return w.Close();
+      },
+      old_text, new_text, UnseenInAnyReplacement);
+}
+
+// A long result lets the old file's cached pages go as it is written, and
+// starts its own on their way to disk: hints that change neither file and
+// hold nothing open once the replacement is committed or abandoned.
+TEST_F(MemoryFiles, HintsOnTheWayLeaveTheReplacementOldOrNew) {
+  const std::string old_text(5000, 'o');
+  const std::string new_text(9000, 'n');
+  ExpectOldOrNewAtEveryFailure(
+      fs_,
+      [&] {
+        Replacement r;
+        File f;
+        if (int e = r.Begin("LASTON.MSG", &f)) return e;
+        for (std::size_t at = 0; at < new_text.size(); at += 3000) {
+          r.ForgetTargetCache(static_cast<std::int64_t>(at), 3000);
+          if (int e = f.Write(new_text.data() + at, 3000)) {
+            r.Abandon(&f);
+            return e;
+          }
+          f.StartWriteback(static_cast<std::int64_t>(at), 3000);
+        }
+        return r.Commit(&f);
+      },
+      old_text, new_text,
+      [](const std::string& call) {
+        // Besides: every call on the old file, opened for its hint, and the
+        // new file's start on the way to disk (its real flush at the commit
+        // fails the commit).
+        return UnseenInAnyReplacement(call) || call.ends_with(" LASTON.MSG") ||
+               call.starts_with("sync .LASTON.MSG.sysopkit-");
+      });
 }
 
 TEST_F(MemoryFiles, ALockHeldByAnotherOpenFileIsWaitedForThenRefused) {

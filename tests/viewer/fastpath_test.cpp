@@ -118,4 +118,23 @@ TEST(DisplayFastPath, ShowsWhatTheByteByByteLoopShowsOverTheFuzzSeeds) {
   }
 }
 
+// Colour codes one after another over the end of the reader's buffer, at
+// each place a code can be cut (and a code that is none among them): taken
+// whole from the buffer or a byte at a time, the screens are the same.
+TEST(DisplayFastPath, ColourCodesAcrossTheReadersBufferShowWhatTheByteByByteLoopShows) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "t.msg";
+  std::string codes;
+  while (codes.size() < 70000) codes += "`1Ea|0Bb|07`ZZc";
+  for (std::size_t pad = 0; pad < 3; ++pad) {
+    testsupport::WriteFile(path, std::string(pad, 'p') + codes);
+    const Outcome fast = Show(path, "", false);
+    const Outcome slow = Show(path, "", true);
+    EXPECT_EQ(fast.code, slow.code) << "pad " << pad;
+    ASSERT_EQ(fast.screens.size(), slow.screens.size()) << "pad " << pad;
+    for (std::size_t s = 0; s < fast.screens.size(); ++s)
+      EXPECT_EQ(fast.screens[s], slow.screens[s]) << "pad " << pad << ", screen " << s + 1;
+  }
+}
+
 }  // namespace
