@@ -118,6 +118,10 @@ constexpr std::array<std::uint8_t, 5> kStopsPagedRun = {kBackquote, kPipe, kTild
 // drawn (the screen model skips it), and a key is still seen within
 // microseconds.
 constexpr std::size_t kLongestRun = 64 * 1024;
+// A rendering's canvas grows a row at every line end of a run and hands its
+// rows on only once the run is written: its runs are shorter, so that a
+// file of line feeds makes it a few thousand rows tall at most.
+constexpr std::size_t kLongestRenderedRun = 4 * 1024;
 
 // How many of the buffered bytes the loop below would simply write, one
 // pass each, with no line end counted: each is plain, and the byte after
@@ -125,7 +129,7 @@ constexpr std::size_t kLongestRun = 64 * 1024;
 // return is therefore never inside a run: it follows one, or starts none.
 std::size_t PlainRun(ViewerState& s) {
   std::span<const std::uint8_t> b = s.DisplayFile.Buffered();
-  std::size_t limit = std::min(b.size(), kLongestRun + 1);
+  std::size_t limit = std::min(b.size(), (s.RenderMode ? kLongestRenderedRun : kLongestRun) + 1);
   const std::uint8_t* p = b.data();
   if (!s.PagingEnabled) return limit == 0 ? 0 : console::FindFirstOf(p, limit - 1, kStopsRun);
   // While paging, a 13 never joins a run (that only makes runs shorter).
