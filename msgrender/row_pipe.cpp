@@ -25,9 +25,11 @@ bool MayRunTwo() {
   return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
 }
 
-// How long a side spins on the other's count before it sleeps: longer than
-// a batch takes either side, far shorter than a rendering.
-constexpr auto kSpin = std::chrono::microseconds(200);
+// How long a side spins on the other's count before it sleeps: about the
+// time the interpreter takes to fill a batch. Measured on the program
+// benchmark, longer spins take more from the interpreter's thread than the
+// wakes they save, and shorter ones wake too often.
+constexpr auto kSpin = std::chrono::microseconds(20);
 
 void Relax() {
 #if defined(__x86_64__) || defined(__i386__)

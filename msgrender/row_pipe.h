@@ -45,8 +45,8 @@ class RowPipe final : public Writer {
   void Stop();
 
   // Rows a batch holds, and the batches there are.
-  static constexpr int kBatchRows = 512;
-  static constexpr std::size_t kBatches = 8;
+  static constexpr int kBatchRows = 256;
+  static constexpr std::size_t kBatches = 16;
 
  private:
   struct Batch {
