@@ -243,9 +243,10 @@ Text FormatValue(ViewerState& s, std::string_view text) {
 }
 
 void WriteValue(ViewerState& s, std::string_view text) {
-  // Most values are written as they stand: no work text to make.
+  // Most values are written as they stand (as much of them as a text
+  // holds): no work text to make.
   if (!s.PendingModifiers.Any()) {
-    console::Write(text);
+    console::Write(text.substr(0, Text::kCapacity));
     return;
   }
   console::Write(FormatValue(s, text).view());
